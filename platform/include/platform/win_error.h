@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Failures of the file services are reported as Windows error numbers, so that the disk
+// layer above keeps the meaning (and the messages) the exam disk always had.
+using WinError = std::uint32_t;
+
+inline constexpr WinError kErrorSuccess = 0;
+inline constexpr WinError kErrorFileNotFound = 2;
+inline constexpr WinError kErrorPathNotFound = 3;
+inline constexpr WinError kErrorTooManyOpenFiles = 4;
+inline constexpr WinError kErrorAccessDenied = 5;
+inline constexpr WinError kErrorWriteProtect = 19;
+inline constexpr WinError kErrorNotReady = 21;
+inline constexpr WinError kErrorGenFailure = 31;
+inline constexpr WinError kErrorDiskFull = 112;
+inline constexpr WinError kErrorAlreadyExists = 183;
+
+// Where in a path the errno arose: ENOENT for the last component is "file not found",
+// for a folder on the way "path not found".
+enum class ErrnoSite { kEntry, kFolderOnTheWay, kFolderCreation };
+
+WinError WinErrorFromErrno(int err, ErrnoSite site = ErrnoSite::kEntry);
+
+}  // namespace platform
