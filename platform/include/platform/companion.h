@@ -1,21 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 namespace platform {
 
-// The window services of the companion hand-off. Used before any Qt object exists.
 // A window found by class name; on X11 the client window's id.
 using NativeWindow = std::uint32_t;
 
-// FindWindowA with a class name and no window name: a mapped top-level window whose
-// class (ignoring ASCII case) is class_name; titles never count. No display: nothing.
-std::optional<NativeWindow> FindWindowByClass(std::string_view class_name);
+// The window services of the companion hand-off, on one connection to the display.
+// Used before any Qt object exists.
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
 
-// PostMessageA: queues the message and returns without waiting; failures are ignored.
-void PostWindowMessage(NativeWindow window, std::uint32_t message, std::intptr_t wparam,
-                       std::intptr_t lparam);
+  // FindWindowA with a class name and no window name: a mapped top-level window whose
+  // class equals class_name ignoring ASCII case; titles never count.
+  virtual std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) = 0;
+
+  // PostMessageA: queues the message and returns without waiting; failures are ignored.
+  virtual void PostWindowMessage(NativeWindow window, std::uint32_t message,
+                                 std::intptr_t wparam, std::intptr_t lparam) = 0;
+};
+
+// This platform's window services on the user's display. With no display, or none
+// reachable, the services find nothing.
+std::unique_ptr<WindowServices> ConnectWindowServices();
 
 }  // namespace platform
