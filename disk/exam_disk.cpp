@@ -1,0 +1,78 @@
+#include "disk/exam_disk.h"
+
+#include <cstddef>
+#include <span>
+
+#include "disk/io_error.h"
+
+namespace disk {
+
+namespace {
+
+constexpr std::uint32_t kRunTagAttributes =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+
+// A directory entry of that name that is not a folder; content and attributes do not matter.
+bool FilePresent(platform::FileServices& fs, std::string_view path) {
+  std::uint32_t attributes = 0;
+  return fs.FindFile(path, attributes) == platform::kErrorSuccess &&
+         (attributes & platform::kAttrDirectory) == 0;
+}
+
+}  // namespace
+
+bool DirectoryPresent(platform::FileServices& fs, std::string_view path) {
+  std::uint32_t attributes = 0;
+  return fs.GetFileAttributes(path, attributes) == platform::kErrorSuccess &&
+         (attributes & platform::kAttrDirectory) != 0;
+}
+
+bool ExamDiskPresent(platform::FileServices& fs) { return DirectoryPresent(fs, kDiskRoot); }
+
+bool RunTagExists(platform::FileServices& fs) { return FilePresent(fs, kRunTagPath); }
+
+bool LoginRecordExists(platform::FileServices& fs) { return FilePresent(fs, kRecordPath); }
+
+void PlaceRunTag(platform::FileServices& fs) {
+  platform::FileHandle handle = platform::kInvalidFileHandle;
+  if (const platform::WinError err =
+          fs.CreateFile(kRunTagPath, platform::FileAccess::kWrite, handle);
+      err != platform::kErrorSuccess) {
+    throw InOutError(err);
+  }
+
+  // The tag is a buffered text file: writing the line only fills the buffer, and closing
+  // hands the whole buffer to the system in one write before the handle is closed. As with
+  // the runtime's text files, a write that stores fewer bytes than the buffer holds is
+  // reported as 101 ("Disk full"), a refused write with the system's number. The handle is
+  // closed in either case before the error is raised, so that RemoveRunTag can still delete
+  // what was left behind.
+  const auto bytes = std::as_bytes(std::span(kRunTagText.data(), kRunTagText.size()));
+  std::size_t written = 0;
+  platform::WinError err = fs.WriteFile(handle, bytes, written);
+  if (err == platform::kErrorSuccess && written != bytes.size()) {
+    err = kShortWrite;
+  }
+  if (err != platform::kErrorSuccess) {
+    fs.CloseHandle(handle);
+    throw InOutError(err);
+  }
+  if (const platform::WinError close_err = fs.CloseHandle(handle);
+      close_err != platform::kErrorSuccess) {
+    throw InOutError(close_err);
+  }
+
+  // The result is ignored: a disk that keeps the tag visible still carries it.
+  fs.SetFileAttributes(kRunTagPath, kRunTagAttributes);
+}
+
+void RemoveRunTag(platform::FileServices& fs) {
+  if (!RunTagExists(fs)) {
+    return;
+  }
+  // Clearing read-only is what allows the deletion; neither result is reported.
+  fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
+  fs.DeleteFile(kRunTagPath);
+}
+
+}  // namespace disk
