@@ -1,0 +1,182 @@
+# Shell helpers for process tests under a real X server. Source it from a bash test:
+#
+#   . "$(dirname "$0")/../e2e/lib.sh"     # sets -euo pipefail, makes $E2E_TMP
+#   e2e_start_x                           # Xvfb on a free display, exports DISPLAY
+#   e2e_start_wm                          # openbox on it, waits until it manages windows
+#   e2e_bg some-program args...           # background process, pid in $E2E_PID
+#   id=$(e2e_wait_window --class 'exam-login' 10)
+#   e2e_wait_exit "$E2E_PID" 10 0         # fails unless it exits with 0 within 10 s
+#
+# Everything started here is stopped when the script exits (trap on EXIT); add your own
+# clean-up with e2e_defer. Every helper that cannot do its job calls e2e_fail: the
+# script exits non-zero with a message on stderr. A test never skips for want of a
+# display; it fails.
+#
+# Functions:
+#   e2e_fail MESSAGE...              message on stderr, exit 1
+#   e2e_defer COMMAND                run COMMAND (eval'd) at exit, last registered first
+#   e2e_bg COMMAND [ARGS...]         start in the background, stop at exit; pid in E2E_PID
+#   e2e_start_x                      start Xvfb (1024x768x24, no TCP) on a display number
+#                                    Xvfb picks itself (-displayfd), so parallel tests
+#                                    never collide; exports DISPLAY; E2E_XVFB_PID
+#   e2e_start_wm                     start openbox on $DISPLAY and wait until it has taken
+#                                    over the root window; E2E_WM_PID
+#   e2e_wait_window (--name|--class|--classname) PATTERN [TIMEOUT]
+#                                    wait for a visible window (xdotool search, regex)
+#                                    and print the first id (decimal); default 10 s
+#   e2e_no_window (--name|--class|--classname) PATTERN
+#                                    fail if a visible window matches now
+#   e2e_make_drive [NAME]            make an empty folder $E2E_TMP/NAME (default "drive")
+#                                    to stand for drive A:, print its path
+#   e2e_wait_exit PID TIMEOUT [EXPECTED]
+#                                    wait for a child of this shell to end and put its
+#                                    exit code in E2E_RC; fail if it outlives TIMEOUT
+#                                    seconds (it is then killed) or, given EXPECTED, if
+#                                    its code differs (call it directly, not in $(...):
+#                                    a subshell cannot wait for this shell's children)
+#   e2e_expect_exit EXPECTED TIMEOUT COMMAND [ARGS...]
+#                                    run COMMAND in the foreground with a time limit and
+#                                    fail unless it exits with EXPECTED
+#
+# Variables: E2E_TMP (private temporary folder, removed at exit unless E2E_KEEP=1).
+
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
+E2E_PID=
+E2E_RC=
+E2E_XVFB_PID=
+E2E_WM_PID=
+_e2e_deferred=()
+_e2e_pids=()
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_defer() {
+  _e2e_deferred+=("$1")
+}
+
+_e2e_cleanup() {
+  local rc=$? i pid
+  set +e
+  for ((i = ${#_e2e_deferred[@]} - 1; i >= 0; i--)); do
+    eval "${_e2e_deferred[i]}"
+  done
+  for ((i = ${#_e2e_pids[@]} - 1; i >= 0; i--)); do
+    pid=${_e2e_pids[i]}
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  if [[ ${E2E_KEEP:-0} == 1 ]]; then
+    echo "kept $E2E_TMP" >&2
+  else
+    rm -rf "$E2E_TMP"
+  fi
+  exit "$rc"
+}
+trap _e2e_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+e2e_bg() {
+  "$@" &
+  E2E_PID=$!
+  _e2e_pids+=("$E2E_PID")
+}
+
+# Polls CONDITION (eval'd) every 50 ms for up to SECONDS; returns 1 on time-out.
+_e2e_poll() {
+  local seconds=$1 condition=$2 tries
+  tries=$((seconds * 20))
+  while ((tries-- > 0)); do
+    if eval "$condition"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_start_x() {
+  command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (package xvfb)"
+  local numfile="$E2E_TMP/xvfb.display" log="$E2E_TMP/xvfb.log"
+  : >"$numfile"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >"$log" 2>&1 &
+  E2E_XVFB_PID=$!
+  _e2e_pids+=("$E2E_XVFB_PID")
+  # Xvfb writes the number once it accepts connections.
+  if ! _e2e_poll 15 '[[ -s $numfile ]] || ! kill -0 $E2E_XVFB_PID 2>/dev/null'; then
+    e2e_fail "Xvfb did not start within 15 s: $(tail -5 "$log")"
+  fi
+  [[ -s $numfile ]] || e2e_fail "Xvfb exited at start: $(tail -5 "$log")"
+  export DISPLAY=":$(head -1 "$numfile")"
+}
+
+e2e_start_wm() {
+  [[ -n ${DISPLAY:-} ]] || e2e_fail "e2e_start_wm: no DISPLAY (call e2e_start_x first)"
+  command -v openbox >/dev/null || e2e_fail "openbox is not installed (package openbox)"
+  command -v xprop >/dev/null || e2e_fail "xprop is not installed (package x11-utils)"
+  local log="$E2E_TMP/openbox.log"
+  HOME="$E2E_TMP" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" \
+    openbox --sm-disable >"$log" 2>&1 &
+  E2E_WM_PID=$!
+  _e2e_pids+=("$E2E_WM_PID")
+  # openbox names its check window on the root once it has the root's redirect.
+  if ! _e2e_poll 15 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+                      ! kill -0 $E2E_WM_PID 2>/dev/null'; then
+    e2e_fail "openbox did not take over $DISPLAY within 15 s: $(tail -5 "$log")"
+  fi
+  kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox exited at start: $(tail -5 "$log")"
+}
+
+e2e_wait_window() {
+  local kind=$1 pattern=$2 timeout=${3:-10} ids
+  command -v xdotool >/dev/null || e2e_fail "xdotool is not installed (package xdotool)"
+  local tries=$((timeout * 10))
+  while ((tries-- > 0)); do
+    ids=$(xdotool search --onlyvisible "$kind" "$pattern" 2>/dev/null || true)
+    if [[ -n $ids ]]; then
+      head -1 <<<"$ids"
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "no visible window with $kind '$pattern' on $DISPLAY within $timeout s"
+}
+
+e2e_no_window() {
+  local kind=$1 pattern=$2 ids
+  ids=$(xdotool search --onlyvisible "$kind" "$pattern" 2>/dev/null || true)
+  [[ -z $ids ]] || e2e_fail "unexpected visible window with $kind '$pattern': $ids"
+}
+
+e2e_make_drive() {
+  local dir="$E2E_TMP/${1:-drive}"
+  mkdir -p "$dir"
+  echo "$dir"
+}
+
+e2e_wait_exit() {
+  local pid=$1 timeout=$2 expected=${3:-} rc=0
+  if ! _e2e_poll "$timeout" '! kill -0 $pid 2>/dev/null'; then
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    e2e_fail "process $pid still running after $timeout s (killed)"
+  fi
+  wait "$pid" || rc=$?
+  E2E_RC=$rc
+  if [[ -n $expected && $rc != "$expected" ]]; then
+    e2e_fail "process $pid exited with $rc, expected $expected"
+  fi
+}
+
+e2e_expect_exit() {
+  local expected=$1 timeout=$2 rc=0
+  shift 2
+  timeout -k 2 "$timeout" "$@" || rc=$?
+  [[ $rc != 124 ]] || e2e_fail "$1 did not end within $timeout s"
+  [[ $rc == "$expected" ]] || e2e_fail "$1 exited with $rc, expected $expected"
+}
