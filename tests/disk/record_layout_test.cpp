@@ -1,0 +1,132 @@
+#include "disk/record_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "record_bytes.h"
+#include "record_fixtures.h"
+
+namespace {
+
+using disk_test::FromHex;
+using disk_test::RecordFixture;
+using disk_test::ToHex;
+
+std::string EncodedBytes(const RecordFixture& f) {
+  std::string bytes;
+  for (std::uint32_t cell : disk::EncodeLoginRecord(f.ticket, f.name, f.paper_code)) {
+    bytes += disk::CellBytes(cell);
+  }
+  return bytes;
+}
+
+TEST(RecordMaskTest, IsTheMaskTheFixturesWereComputedFor) {
+  EXPECT_EQ(disk::RecordMask(), disk_test::kFixtureMask);
+}
+
+TEST(CellBytesTest, LeastSignificantByteFirst) {
+  EXPECT_EQ(disk::CellBytes(0x04030201u), std::string("\x01\x02\x03\x04", 4));
+  EXPECT_EQ(disk::CellBytes(0xFFFFFFFFu), std::string(4, '\xFF'));
+}
+
+class RecordFixtureTest : public testing::TestWithParam<RecordFixture> {};
+
+TEST_P(RecordFixtureTest, EncodesToTheHandComputedBytes) {
+  const RecordFixture& f = GetParam();
+  EXPECT_EQ(ToHex(EncodedBytes(f)), ToHex(FromHex(f.hex)));
+}
+
+TEST_P(RecordFixtureTest, DecodesTheHandComputedBytes) {
+  const RecordFixture& f = GetParam();
+  const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(f.hex));
+  ASSERT_FALSE(result.error) << result.error->offset << ": " << result.error->reason;
+  ASSERT_TRUE(result.fields);
+  EXPECT_EQ(*result.fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordFixtureTest,
+                         testing::Values(disk_test::EmptyNameFixture(),
+                                         disk_test::InnerBlankFixture(),
+                                         disk_test::ChineseNameFixture()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(RecordLayoutTest, EmptyNameIsItsLengthCellAlone) {
+  const std::string bytes = FromHex(disk_test::EmptyNameFixture().hex);
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(bytes.substr(44, 8), std::string("\0\0\0\0\x03\0\0\0", 8));
+}
+
+TEST(RecordLayoutTest, EveryByteValueRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string reversed(all.rbegin(), all.rend());
+  std::string bytes;
+  for (std::uint32_t cell : disk::EncodeLoginRecord(all, "", reversed)) {
+    EXPECT_EQ(cell >> 16, 0u);
+    bytes += disk::CellBytes(cell);
+  }
+  EXPECT_EQ(bytes.size(), 12u + 4u * 512u);
+  const disk::DecodeResult result = disk::DecodeLoginRecord(bytes);
+  ASSERT_TRUE(result.fields);
+  EXPECT_EQ(*result.fields, (disk::LoginFields{all, "", reversed}));
+}
+
+struct MalformedCase {
+  const char* label;
+  std::string bytes;
+  std::size_t offset;
+  const char* reason_part;
+};
+
+// The 64-byte record of EmptyNameFixture with its cells replaced or cut: ticket length at
+// 0, ticket data 4..40, name length 44, code length 48, code data 52..60.
+std::string Base() { return FromHex(disk_test::EmptyNameFixture().hex); }
+std::string WithCell(std::size_t offset, std::string_view cell_hex) {
+  std::string bytes = Base();
+  bytes.replace(offset, 4, FromHex(cell_hex));
+  return bytes;
+}
+
+class MalformedRecordTest : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedRecordTest, ReportsOffsetAndReason) {
+  const MalformedCase& c = GetParam();
+  const disk::DecodeResult result = disk::DecodeLoginRecord(c.bytes);
+  EXPECT_FALSE(result.fields);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->offset, c.offset);
+  EXPECT_NE(result.error->reason.find(c.reason_part), std::string::npos) << result.error->reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MalformedRecordTest,
+    testing::Values(
+        MalformedCase{"Empty", "", 0, "before the length cell of the ticket number"},
+        MalformedCase{"PartialFirstCell", "\x0a\x00", 0, "not a multiple of 4"},
+        MalformedCase{"PartialLastCell", Base().substr(0, 63), 60, "not a multiple of 4"},
+        MalformedCase{"TrailingOddBytes", Base() + "\x01\x02", 64, "not a multiple of 4"},
+        MalformedCase{"EndsBeforeName", Base().substr(0, 44), 44,
+                      "before the length cell of the name"},
+        MalformedCase{"EndsBeforePaperCode", Base().substr(0, 48), 48,
+                      "before the length cell of the paper code"},
+        MalformedCase{"EndsInsideTicket", Base().substr(0, 20), 0,
+                      "says 10 bytes but only 4 cells follow"},
+        MalformedCase{"EndsInsidePaperCode", Base().substr(0, 56), 48,
+                      "says 3 bytes but only 1 cells follow"},
+        MalformedCase{"HugeTicketLength", WithCell(0, "ffffffff"), 0,
+                      "says 4294967295 bytes but only 15 cells follow"},
+        MalformedCase{"NameLengthSwallowsCode", WithCell(44, "04000000"), 48, "not a byte"},
+        MalformedCase{"NameLengthOverrunsFile", WithCell(44, "05000000"), 44,
+                      "name says 5 bytes but only 4 cells follow"},
+        MalformedCase{"CodeLengthOneTooMany", WithCell(48, "04000000"), 48,
+                      "paper code says 4 bytes but only 3"},
+        MalformedCase{"UpperHalfSet", WithCell(4, "0e5a0100"), 4, "upper 16 bits"},
+        MalformedCase{"UpperHalfSetInCode", WithCell(60, "0d5a0080"), 60, "upper 16 bits"},
+        MalformedCase{"UnmaskedZero", WithCell(8, "00000000"), 8, "not a byte"},
+        MalformedCase{"UnmaskedAbove255", WithCell(52, "6a5b0000"), 52, "not a byte"},
+        MalformedCase{"TrailingCell", Base() + std::string(4, '\0'), 64,
+                      "4 bytes follow the paper code"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
