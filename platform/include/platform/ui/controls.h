@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QFrame;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace platform::ui {
+
+// Classic system colours that Qt's palette lacks.
+inline const QColor kScrollBarColor{200, 200, 200};
+inline const QColor kActiveBorderColor{212, 208, 200};
+// The system's button-face colour, from the Qt palette.
+QColor ButtonFaceColor();
+
+// A font by face name (UTF-8, as the forms name it), character height in pixels, bold.
+QFont MakeFont(std::string_view face, int pixel_height, bool bold = false);
+
+// A code page 936 byte string as Qt text; bytes that are not code page 936 show as U+FFFD.
+QString FromCp936(std::string_view cp936);
+
+// Places a control relative to its parent's client area.
+void SetBounds(QWidget& control, int left, int top, int width, int height);
+// The text colour of a control (text of edits and memos, caption of buttons and labels).
+void SetTextColor(QWidget& control, const QColor& color);
+// The background colour of an edit or memo.
+void SetFieldColor(QWidget& control, const QColor& color);
+// A control that the keyboard's Tab skips but a click still focuses.
+void SetTabStop(QWidget& control, bool tab_stop);
+
+// A multi-line text box without scroll bars, lines from code page 936 texts; Tab moves
+// the focus on.
+QPlainTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines);
+// A push button with a code page 936 caption; Enter and space click it while focused.
+QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption);
+// A panel without caption with a lowered outer bevel (1 px).
+QFrame* MakeLoweredPanel(QWidget& parent);
+// A single-line edit without border.
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text);
+
+}  // namespace platform::ui

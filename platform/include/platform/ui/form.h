@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QEventLoop;
+
+namespace platform::ui {
+
+class Application;
+
+// A form of the window library: a top-level window with a caption and a frame but no
+// system menu or title-bar buttons, whose event handlers run in the application's guard.
+// Derived forms build their controls in their constructor and override the hooks.
+class Form : public QWidget {
+ public:
+  // Outer sizes include a classic frame: 4 px at each side and a 19 px caption.
+  static constexpr int kFrameWidth = 4;
+  static constexpr int kCaptionHeight = 19;
+
+  explicit Form(Application& app);
+  ~Form() override;
+
+  Application& App() const { return app_; }
+
+  // Sizes the client area as the given outer size less the classic frame.
+  void SetOuterSize(int width, int height);
+  // Centres the window (its outer size) on the screen whenever it is shown.
+  void SetScreenCentered(bool centered) { screen_centered_ = centered; }
+  void CenterOnScreen();
+
+  // Closes the form. Shown modally: only marks the showing to end; FormClose runs when it
+  // ends, after the calling handler. Otherwise FormClose runs now and the form hides; the
+  // main form's closing ends the event loop after the current handler returns. A close
+  // request from the window system (Alt+F4, WM_DELETE_WINDOW) does the same.
+  void Close();
+
+  // Shows the form modally and returns when its showing ends (after FormClose has run).
+  void ShowModal();
+  bool ShowingModally() const { return modal_loop_ != nullptr; }
+
+  // Wraps an event handler so that it runs in the application's guard; for connecting
+  // control signals: connect(button, &QPushButton::clicked, this, Handler([this] {...})).
+  std::function<void()> Handler(std::function<void()> handler);
+
+ protected:
+  // Runs once, while Application::CreateForm creates the form, before it is shown.
+  virtual void FormCreate() {}
+  // Runs once per run, when the form first becomes active.
+  virtual void FormActivate() {}
+  // Runs whenever the form closes, whatever closed it.
+  virtual void FormClose() {}
+
+  void setVisible(bool visible) override;
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  friend class Application;
+  void EndShowing();
+
+  Application& app_;
+  bool screen_centered_ = false;
+  bool activated_ = false;
+  QEventLoop* modal_loop_ = nullptr;
+};
+
+}  // namespace platform::ui

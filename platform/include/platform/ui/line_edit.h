@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QValidator>
+#include <functional>
+#include <string>
+
+#include "platform/ui/typed_text.h"
+
+namespace platform::ui {
+
+// The field's own check of every text that enters it, typed, committed by an input
+// method or pasted: letters are upper-cased, and a text holding a character that code
+// page 936 cannot store is refused, so the field never holds what the program could
+// only write as "?".
+class FieldValidator : public QValidator {
+ public:
+  explicit FieldValidator(QObject* parent = nullptr) : QValidator(parent) {}
+  State validate(QString& input, int& pos) const override;
+};
+
+// The window library's single-line edit: upper-case conversion, no length limit, a
+// key-press hook that sees each typed character before the field (Enter included, Tab
+// never) and an exit hook for the focus moving to another control of the same window.
+class LineEdit : public QLineEdit {
+ public:
+  explicit LineEdit(QWidget* parent = nullptr);
+
+  // Runs for each character typed or committed by an input method, one code page 936
+  // byte at a time. Enter (13) reaches it as a key of its own and is never inserted.
+  // Text pasted or dropped does not pass through it.
+  void SetKeyPressHook(KeyPressHook hook) { key_press_ = std::move(hook); }
+
+  // Runs after the focus has moved from this field to another control of its window, by
+  // Tab, a click or a focus change made by a handler; not when the window loses
+  // activation, a message box opens or the window closes. It runs from the event loop,
+  // once the focus change and the event that caused it are over.
+  void SetExitHook(std::function<void()> hook) { exit_ = std::move(hook); }
+
+  // The field's text in code page 936. The validator has made sure it converts.
+  std::string TextCp936() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  void OnFocusChanged(QWidget* old, QWidget* now);
+
+  KeyPressHook key_press_;
+  std::function<void()> exit_;
+};
+
+}  // namespace platform::ui

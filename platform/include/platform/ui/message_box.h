@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace platform::ui {
+
+class Application;
+
+// The program's message box: a modal dialog frame centred on the screen, the
+// application title as caption, the code page 936 text in the system's message font,
+// word-wrapped at half the screen's width, no icon, and one button "OK" that is both
+// default and cancel (Enter and Esc dismiss it). Returns when it is dismissed.
+void ShowMessage(Application& app, const std::string& cp936_text);
+
+}  // namespace platform::ui

@@ -1,0 +1,95 @@
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/program_error.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/error_box_text.h"
+#include "platform/ui/form.h"
+
+namespace platform::ui {
+
+void SetDisplayEnvironment() {
+  // The forms are laid out in pixels; only the font dpi pins font sizes on a screen of
+  // another density. overwrite = 0 keeps what the user set.
+  ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  ::setenv("QT_FONT_DPI", "96", 0);
+}
+
+void InstallFontSubstitutions() {
+  QFont::insertSubstitution(QString::fromUtf8("隶书"), QStringLiteral("AR PL UKai CN"));
+  QFont::insertSubstitution(QString::fromUtf8("宋体"), QStringLiteral("AR PL UMing CN"));
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+}
+
+Application::Application(int& argc, char** argv) {
+  SetDisplayEnvironment();
+  // The windows' WM_CLASS takes its class part from the application name.
+  QCoreApplication::setApplicationName(QStringLiteral("exam-login"));
+  qt_ = std::make_unique<QApplication>(argc, argv);
+  // Only the main form's closing ends the loop; a message box closing before any form is
+  // shown must not.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  InstallFontSubstitutions();
+}
+
+Application::~Application() {
+  main_form_ = nullptr;
+  forms_.clear();
+  qt_.reset();
+}
+
+void Application::SetTitle(std::string cp936_title) { title_ = std::move(cp936_title); }
+
+QString Application::TitleText() const { return FromCp936(title_); }
+
+void Application::Adopt(std::unique_ptr<Form> form) { forms_.push_back(std::move(form)); }
+
+void Application::RunCreate(Form& form) {
+  Guard([&form] { form.FormCreate(); });
+  if (main_form_ == nullptr) main_form_ = &form;
+}
+
+void Application::Run() {
+  if (main_form_ == nullptr) return;
+  main_form_->show();
+  if (main_form_closed_) return;
+  QApplication::exec();
+}
+
+void Application::MainFormClosed() {
+  main_form_closed_ = true;
+  // Ends every running loop once control returns to it, i.e. after the current handler.
+  QCoreApplication::exit(0);
+}
+
+bool Application::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const ProgramError& error) {
+    ShowErrorBox(error.text());
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  }
+  return false;
+}
+
+void Application::ShowErrorBox(const std::string& cp936_text) {
+  QMessageBox box(QMessageBox::Critical, TitleText(), FromCp936(ErrorBoxText(cp936_text)),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+void Application::Terminate() {
+  if (terminator_) terminator_();
+  // At once: no destructors, no event loop; only what is buffered for stdout goes out.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace platform::ui

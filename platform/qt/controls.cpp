@@ -1,0 +1,96 @@
+#include "platform/ui/controls.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/cp936.h"
+
+namespace platform::ui {
+
+QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
+
+QFont MakeFont(std::string_view face, int pixel_height, bool bold) {
+  QFont font(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())));
+  font.setPixelSize(pixel_height);
+  font.setBold(bold);
+  return font;
+}
+
+QString FromCp936(std::string_view cp936) {
+  QString text;
+  while (!cp936.empty()) {
+    std::size_t bad = cp936.size();
+    if (const auto utf8 = Cp936ToUtf8(cp936, &bad)) {
+      text += QString::fromStdString(*utf8);
+      break;
+    }
+    if (bad > cp936.size()) bad = cp936.size();
+    // The part before the bad byte is valid; convert it, then step over that byte.
+    if (const auto head = Cp936ToUtf8(cp936.substr(0, bad))) {
+      text += QString::fromStdString(*head);
+    }
+    text += QChar(QChar::ReplacementCharacter);
+    cp936.remove_prefix(bad < cp936.size() ? bad + 1 : cp936.size());
+  }
+  return text;
+}
+
+void SetBounds(QWidget& control, int left, int top, int width, int height) {
+  control.setGeometry(left, top, width, height);
+}
+
+void SetTextColor(QWidget& control, const QColor& color) {
+  QPalette palette = control.palette();
+  for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    palette.setColor(role, color);
+  }
+  control.setPalette(palette);
+}
+
+void SetFieldColor(QWidget& control, const QColor& color) {
+  QPalette palette = control.palette();
+  palette.setColor(QPalette::Base, color);
+  control.setPalette(palette);
+}
+
+void SetTabStop(QWidget& control, bool tab_stop) {
+  control.setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+QPlainTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines) {
+  auto* memo = new QPlainTextEdit(&parent);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setTabChangesFocus(true);
+  QStringList lines;
+  for (const auto& line : cp936_lines) lines << FromCp936(line);
+  memo->setPlainText(lines.join(QChar('\n')));
+  return memo;
+}
+
+QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption) {
+  auto* button = new QPushButton(FromCp936(cp936_caption), &parent);
+  // A focused button is clicked by Enter as well as by space, also outside a dialog.
+  button->setAutoDefault(true);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+QFrame* MakeLoweredPanel(QWidget& parent) {
+  auto* panel = new QFrame(&parent);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(1);
+  return panel;
+}
+
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text) {
+  auto* edit = new QLineEdit(FromCp936(cp936_text), &parent);
+  edit->setFrame(false);
+  return edit;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,97 @@
+#include "platform/ui/form.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+
+namespace platform::ui {
+
+Form::Form(Application& app)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), app_(app) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, ButtonFaceColor());
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFont(MakeFont("MS Sans Serif", 11));
+}
+
+Form::~Form() = default;
+
+void Form::SetOuterSize(int width, int height) {
+  resize(width - 2 * kFrameWidth, height - kCaptionHeight - 2 * kFrameWidth);
+}
+
+void Form::CenterOnScreen() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  const int outer_width = width() + 2 * kFrameWidth;
+  const int outer_height = height() + kCaptionHeight + 2 * kFrameWidth;
+  move(area.x() + (area.width() - outer_width) / 2, area.y() + (area.height() - outer_height) / 2);
+}
+
+std::function<void()> Form::Handler(std::function<void()> handler) {
+  return [this, handler = std::move(handler)] { app_.Guard(handler); };
+}
+
+void Form::setVisible(bool visible) {
+  const bool showing = visible && !isVisible();
+  if (showing && screen_centered_) CenterOnScreen();
+  QWidget::setVisible(visible);
+  // Without a window manager nothing would activate the main form; ask for it.
+  if (showing && (app_.MainForm() == this || ShowingModally())) {
+    raise();
+    activateWindow();
+  }
+}
+
+bool Form::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && !activated_) {
+    activated_ = true;
+    const bool handled = QWidget::event(event);
+    app_.Guard([this] { FormActivate(); });
+    return handled;
+  }
+  return QWidget::event(event);
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+  // The form hides itself when its closing is done; Qt must not close it meanwhile.
+  event->ignore();
+  app_.Guard([this] { Close(); });
+}
+
+void Form::Close() {
+  if (modal_loop_ != nullptr) {
+    modal_loop_->exit();
+    return;
+  }
+  // An error in FormClose abandons the closing, and the handler that asked for it.
+  FormClose();
+  hide();
+  if (app_.MainForm() == this) app_.MainFormClosed();
+}
+
+void Form::ShowModal() {
+  if (modal_loop_ != nullptr) return;
+  QEventLoop loop;
+  setWindowModality(Qt::ApplicationModal);
+  modal_loop_ = &loop;
+  show();
+  // Ends on Close(), or when the application's loops are told to end.
+  loop.exec(QEventLoop::DialogExec);
+  modal_loop_ = nullptr;
+  EndShowing();
+}
+
+void Form::EndShowing() {
+  app_.Guard([this] { FormClose(); });
+  hide();
+  setWindowModality(Qt::NonModal);
+}
+
+}  // namespace platform::ui

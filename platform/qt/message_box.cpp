@@ -1,0 +1,75 @@
+#include "platform/ui/message_box.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+
+int WrapWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().width() / 2 : 400;
+}
+
+}  // namespace
+
+void ShowMessage(Application& app, const std::string& cp936_text) {
+  QDialog box(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  box.setWindowTitle(app.TitleText());
+  box.setModal(true);
+
+  const QString text = FromCp936(cp936_text);
+  auto* label = new QLabel(text, &box);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(QApplication::font("QMessageBoxLabel"));
+  label->setWordWrap(true);
+  const QRect needed =
+      QFontMetrics(label->font())
+          .boundingRect(QRect(0, 0, WrapWidth(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+  label->setFixedSize(needed.width() + 1, needed.height());
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+  ok->setFixedSize(kButtonWidth, kButtonHeight);
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  // Esc rejects the dialog; so do Enter and the close command, through the one button.
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(&box);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  layout->setSpacing(kMargin);
+  layout->addWidget(label);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Centred on the screen, whichever window is active.
+  box.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    box.move(area.x() + (area.width() - box.width()) / 2,
+             area.y() + (area.height() - box.height()) / 2);
+  }
+  ok->setFocus();
+  box.exec();
+}
+
+}  // namespace platform::ui
