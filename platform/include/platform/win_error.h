@@ -13,10 +13,17 @@ inline constexpr WinError kErrorFileNotFound = 2;
 inline constexpr WinError kErrorPathNotFound = 3;
 inline constexpr WinError kErrorTooManyOpenFiles = 4;
 inline constexpr WinError kErrorAccessDenied = 5;
+inline constexpr WinError kErrorInvalidHandle = 6;
 inline constexpr WinError kErrorWriteProtect = 19;
 inline constexpr WinError kErrorNotReady = 21;
 inline constexpr WinError kErrorGenFailure = 31;
+// Another handle of this program holds the file (it was opened sharing only reads).
+inline constexpr WinError kErrorSharingViolation = 32;
+// The file system cannot store the requested change (DOS attributes without xattrs).
+inline constexpr WinError kErrorNotSupported = 50;
 inline constexpr WinError kErrorDiskFull = 112;
+// A path that is not on drive A: or a name Windows does not allow.
+inline constexpr WinError kErrorInvalidName = 123;
 inline constexpr WinError kErrorAlreadyExists = 183;
 
 // Where in a path the errno arose: ENOENT for the last component is "file not found",
