@@ -1,15 +1,163 @@
 #include "login/login_dialog.h"
 
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
 #include "disk/exam_disk.h"
+#include "disk/login_record.h"
+#include "login/entry_rules.h"
+#include "login/messages.h"
 #include "platform/cp936.h"
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/line_edit.h"
+#include "platform/ui/message_box.h"
 
 namespace login {
+namespace {
+
+constexpr char kEnter = 13;
+const QColor kBlue{0, 0, 255};
+
+QLabel* MakeLabel(QWidget& parent, const char* utf8_caption, int left, int top) {
+  auto* label = new QLabel(platform::ui::FromCp936(platform::Cp936Literal(utf8_caption)), &parent);
+  platform::ui::SetBounds(*label, left, top, 114, 19);
+  label->setFont(platform::ui::MakeFont("宋体", 19));
+  platform::ui::SetTextColor(*label, kBlue);
+  return label;
+}
+
+platform::ui::LineEdit* MakeEdit(QWidget& parent, int left, int top, int width) {
+  auto* edit = new platform::ui::LineEdit(&parent);
+  platform::ui::SetBounds(*edit, left, top, width, 27);
+  edit->setFont(platform::ui::MakeFont("宋体", 19));
+  return edit;
+}
+
+}  // namespace
 
 TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : Form(app), fs_(fs) {
   setWindowTitle(platform::ui::FromCp936(platform::Cp936Literal("考生登录")));
   SetOuterSize(556, 450);
   SetScreenCentered(true);
+
+  Label1 = MakeLabel(*this, "输入准考证号", 80, 72);
+  Label2 = MakeLabel(*this, "请再输入一次", 80, 128);
+  Label3 = MakeLabel(*this, "输入您的姓名", 80, 192);
+  Label4 = MakeLabel(*this, "输入试卷代号", 80, 256);
+
+  // Created in tab order: Edit1, Edit2, Edit3, Edit4, Button1.
+  Edit1 = MakeEdit(*this, 216, 64, 233);
+  Edit2 = MakeEdit(*this, 216, 120, 233);
+  Edit3 = MakeEdit(*this, 216, 184, 121);
+  Edit4 = MakeEdit(*this, 216, 248, 121);
+  Button1 = platform::ui::MakeButton(*this, platform::Cp936Literal("确  认"));
+  platform::ui::SetBounds(*Button1, 352, 296, 99, 41);
+  Button1->setFont(platform::ui::MakeFont("隶书", 21, true));
+  QWidget::setTabOrder(Edit1, Edit2);
+  QWidget::setTabOrder(Edit2, Edit3);
+  QWidget::setTabOrder(Edit3, Edit4);
+  QWidget::setTabOrder(Edit4, Button1);
+  // The first showing starts in Edit1; later ones where the candidate left off, which
+  // Qt keeps as the window's focus widget across hiding.
+  Edit1->setFocus();
+
+  // Every hook runs inside the application's guard, as all handlers do.
+  auto key_hook = [this](void (TForm2::*handler)(char&)) {
+    return [this, handler](char& key) { App().Guard([&] { (this->*handler)(key); }); };
+  };
+  Edit1->SetKeyPressHook(key_hook(&TForm2::Edit1KeyPress));
+  Edit2->SetKeyPressHook(key_hook(&TForm2::Edit2KeyPress));
+  Edit3->SetKeyPressHook(key_hook(&TForm2::Edit3KeyPress));
+  Edit4->SetKeyPressHook(key_hook(&TForm2::Edit4KeyPress));
+  Edit2->SetExitHook(Handler([this] { Edit2Exit(); }));
+  Edit4->SetExitHook(Handler([this] { Edit4Exit(); }));
+  connect(Button1, &QPushButton::clicked, this, Handler([this] { Button1Click(); }));
+}
+
+void TForm2::Show(const std::string& message) { platform::ui::ShowMessage(App(), message); }
+
+void TForm2::Focus(QWidget* control) { control->setFocus(Qt::OtherFocusReason); }
+
+void TForm2::Edit1KeyPress(char& key) {
+  if (key == kEnter) {
+    if (TicketComplete(Edit1->TextCp936())) {
+      Focus(Edit2);
+    } else {
+      Show(MsgTicketLength());
+      Focus(Edit1);
+    }
+  } else if (!TicketCharAllowed(key)) {
+    key = 0;
+  }
+}
+
+void TForm2::Edit2KeyPress(char& key) {
+  if (key == kEnter) {
+    if (TicketComplete(Edit2->TextCp936())) {
+      Focus(Edit3);
+    } else {
+      Show(MsgTicketLengthShort());
+      Focus(Edit2);
+    }
+  } else if (!TicketCharAllowed(key)) {
+    key = 0;
+  }
+}
+
+void TForm2::Edit2Exit() {
+  if (Edit1->TextCp936() != Edit2->TextCp936()) {
+    Show(MsgEntriesDiffer());
+    Focus(Edit1);
+  }
+}
+
+void TForm2::Edit3KeyPress(char& key) {
+  if (key == kEnter) Focus(Edit4);
+}
+
+void TForm2::Edit4KeyPress(char& key) {
+  if (key == kEnter) {
+    Focus(Button1);
+  } else if (!PaperCodeCharAllowed(key)) {
+    key = 0;
+  }
+}
+
+void TForm2::Edit4Exit() {
+  if (!PaperCodeValid(Edit4->TextCp936())) {
+    Show(MsgPaperCodeBad());
+    Focus(Edit4);
+  }
+}
+
+void TForm2::Button1Click() {
+  if (!TicketsMatch(Edit1->TextCp936(), Edit2->TextCp936())) {
+    Show(MsgTicketsDiffer());
+    Focus(Edit1);
+    return;
+  }
+  if (!NameGiven(Edit3->TextCp936())) {
+    Show(MsgNoName());
+    Focus(Edit3);
+    return;
+  }
+  if (!PaperCodeValid(Edit4->TextCp936())) {
+    Show(MsgPaperCodeBad());
+    Focus(Edit4);
+    return;
+  }
+  if (!disk::ExamDiskPresent(fs_)) {
+    Show(MsgNoDisk());
+  } else {
+    // Read afresh: what the fields hold now, blanks and all, is what is written.
+    disk::WriteLoginRecord(fs_, Edit1->TextCp936(), Edit3->TextCp936(), Edit4->TextCp936());
+    Show(MsgLoginDone());
+  }
+  disk::RemoveRunTag(fs_);
+  Close();
+  if (platform::ui::Form* main = App().MainForm(); main != nullptr && main != this) main->Close();
 }
 
 void TForm2::FormClose() { disk::RemoveRunTag(fs_); }

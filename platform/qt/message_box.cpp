@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/application.h"
+#include "platform/ui/box_echo.h"
 #include "platform/ui/controls.h"
 
 namespace platform::ui {
@@ -69,6 +70,7 @@ void ShowMessage(Application& app, const std::string& cp936_text) {
              area.y() + (area.height() - box.height()) / 2);
   }
   ok->setFocus();
+  EchoBox("message", text);
   box.exec();
 }
 

@@ -33,13 +33,16 @@ QString FilterTypedText(const QString& typed, const KeyPressHook& hook) {
   ForEachCharacter(typed, [&](QStringView character) {
     std::optional<std::string> bytes = ToCp936(character);
     if (!bytes || bytes->empty()) return;
+    // Every byte reaches the hook, also after an earlier one was discarded.
     std::string out;
+    bool discarded = false;
     for (char b : *bytes) {
       char key = b;
       hook(key);
-      if (key == 0) return;
+      if (key == 0) discarded = true;
       out.push_back(key);
     }
+    if (discarded) return;
     if (out == *bytes) {
       kept += character;
       return;

@@ -12,9 +12,10 @@ namespace platform::ui {
 using KeyPressHook = std::function<void(char& key)>;
 
 // Runs hook over what a key press or an input-method commit would put into a field and
-// returns what is left of it. A character is kept only when every byte of it comes back
-// from the hook non-zero and the bytes still form a character of code page 936; a
-// character that code page cannot hold is dropped without reaching the hook.
+// returns what is left of it. Every byte of a character reaches the hook; the character
+// is kept only when every byte comes back from the hook non-zero and the bytes still form a
+// character of code page 936; a character that code page cannot hold is dropped without reaching
+// the hook.
 QString FilterTypedText(const QString& typed, const KeyPressHook& hook);
 
 // The field's upper-case conversion: each letter whose single upper-case form code page
