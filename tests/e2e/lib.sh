@@ -16,11 +16,12 @@
 #   e2e_fail MESSAGE...              message on stderr, exit 1
 #   e2e_defer COMMAND                run COMMAND (eval'd) at exit, last registered first
 #   e2e_bg COMMAND [ARGS...]         start in the background, stop at exit; pid in E2E_PID
-#   e2e_start_x                      start Xvfb (1024x768x24, no TCP) on a display number
+#   e2e_start_x [XVFB_ARGS...]       start Xvfb (1024x768x24, no TCP, extra arguments
+#                                    such as -auth FILE appended) on a display number
 #                                    Xvfb picks itself (-displayfd), so parallel tests
 #                                    never collide; exports DISPLAY; E2E_XVFB_PID
-#   e2e_start_wm                     start openbox on $DISPLAY and wait until it has taken
-#                                    over the root window; E2E_WM_PID
+#   e2e_start_wm                     start openbox on $DISPLAY and wait until it frames a
+#                                    window it is shown (xmessage); E2E_WM_PID
 #   e2e_wait_window (--name|--class|--classname) PATTERN [TIMEOUT]
 #                                    wait for a visible window (xdotool search, regex)
 #                                    and print the first id (decimal); default 10 s
@@ -104,7 +105,7 @@ e2e_start_x() {
   command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (package xvfb)"
   local numfile="$E2E_TMP/xvfb.display" log="$E2E_TMP/xvfb.log"
   : >"$numfile"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$numfile" >"$log" 2>&1 &
   E2E_XVFB_PID=$!
   _e2e_pids+=("$E2E_XVFB_PID")
   # Xvfb writes the number once it accepts connections.
@@ -118,18 +119,38 @@ e2e_start_x() {
 e2e_start_wm() {
   [[ -n ${DISPLAY:-} ]] || e2e_fail "e2e_start_wm: no DISPLAY (call e2e_start_x first)"
   command -v openbox >/dev/null || e2e_fail "openbox is not installed (package openbox)"
-  command -v xprop >/dev/null || e2e_fail "xprop is not installed (package x11-utils)"
+  command -v xmessage >/dev/null || e2e_fail "xmessage is not installed (package x11-utils)"
+  command -v xdotool >/dev/null || e2e_fail "xdotool is not installed (package xdotool)"
   local log="$E2E_TMP/openbox.log"
   HOME="$E2E_TMP" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" \
     openbox --sm-disable >"$log" 2>&1 &
   E2E_WM_PID=$!
   _e2e_pids+=("$E2E_WM_PID")
-  # openbox names its check window on the root once it has the root's redirect.
-  if ! _e2e_poll 15 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
-                      ! kill -0 $E2E_WM_PID 2>/dev/null'; then
-    e2e_fail "openbox did not take over $DISPLAY within 15 s: $(tail -5 "$log")"
+  # Managing means framing: map a throw-away window and wait until openbox has
+  # reparented it. Its check window on the root appears earlier than that, and a window
+  # mapped in between may stay unframed for good, so each try uses a fresh window.
+  local tries=0
+  until _e2e_wm_frames_a_window; do
+    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox exited at start: $(tail -5 "$log")"
+    ((++tries < 8)) || e2e_fail "openbox did not manage a window on $DISPLAY: $(tail -5 "$log")"
+  done
+}
+
+# One try of e2e_start_wm: true when openbox frames an xmessage window within 2 s.
+_e2e_wm_frames_a_window() {
+  local pid id framed=1
+  xmessage -name e2e-wm-probe -geometry +0+0 ready >/dev/null 2>&1 &
+  pid=$!
+  if _e2e_poll 2 'id=$(xdotool search --classname e2e-wm-probe 2>/dev/null | head -1) &&
+                  [[ -n $id ]] && xwininfo -children -id "$id" 2>/dev/null |
+                  grep "Parent window id:" | grep -vq "(the root window)"'; then
+    framed=0
   fi
-  kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox exited at start: $(tail -5 "$log")"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
+  # Let the window go before the next try or the test's own windows.
+  _e2e_poll 2 '[[ -z $(xdotool search --classname e2e-wm-probe 2>/dev/null) ]]' || true
+  return "$framed"
 }
 
 e2e_wait_window() {

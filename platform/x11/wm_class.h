@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace platform::x11 {
+
+// The class part of a WM_CLASS property value: the second of its NUL-terminated strings
+// (the first is the instance name). A final NUL may be missing. Without a second
+// string there is no class.
+std::optional<std::string_view> ClassPartOfWmClass(std::string_view property);
+
+// Windows compares class names ignoring case in ASCII letters only; every other byte
+// must be equal.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace platform::x11

@@ -1,0 +1,72 @@
+#include "wm_class.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::x11 {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct ClassPartCase {
+  const char* name;
+  std::string_view property;
+  std::optional<std::string_view> class_part;
+};
+
+class ClassPartTest : public testing::TestWithParam<ClassPartCase> {};
+
+TEST_P(ClassPartTest, TakesTheSecondString) {
+  EXPECT_EQ(ClassPartOfWmClass(GetParam().property), GetParam().class_part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WmClass, ClassPartTest,
+    testing::Values(ClassPartCase{"Plain", "torvane\0KAM Torvane\0"sv, "KAM Torvane"sv},
+                    ClassPartCase{"NoFinalNul", "torvane\0KAM Torvane"sv,
+                                  "KAM Torvane"sv},  // final NUL missing
+                    ClassPartCase{"EmptyInstance", "\0KAM Torvane\0"sv,
+                                  "KAM Torvane"sv},  // empty instance
+                    ClassPartCase{"InstanceOnly", "KAM Torvane\0"sv,
+                                  std::nullopt},  // an instance name is no class
+                    ClassPartCase{"NoNul", "KAM Torvane"sv, std::nullopt},
+                    ClassPartCase{"Empty", ""sv, std::nullopt},
+                    ClassPartCase{"EmptyClass", "a\0\0"sv, ""sv},
+                    ClassPartCase{"ExtraStrings", "a\0KAM Torvane\0extra\0"sv, "KAM Torvane"sv}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EqualCase {
+  const char* name;
+  std::string_view a;
+  std::string_view b;
+  bool equal;
+};
+
+class EqualIgnoringCaseTest : public testing::TestWithParam<EqualCase> {};
+
+TEST_P(EqualIgnoringCaseTest, FoldsAsciiLettersOnly) {
+  EXPECT_EQ(EqualIgnoringAsciiCase(GetParam().a, GetParam().b), GetParam().equal);
+  EXPECT_EQ(EqualIgnoringAsciiCase(GetParam().b, GetParam().a), GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WmClass, EqualIgnoringCaseTest,
+    testing::Values(EqualCase{"Same", "KAM Torvane", "KAM Torvane", true},
+                    EqualCase{"OtherCase", "KAM Torvane", "kam TORVANE", true},
+                    EqualCase{"Shorter", "KAM Torvane", "KAM Torvan", false},
+                    EqualCase{"Longer", "KAM Torvane", "KAM Torvanes", false},
+                    EqualCase{"TwoBlanks", "KAM Torvane", "KAM  Torvane", false},
+                    EqualCase{"Tab", "KAM Torvane", "KAM\tTorvane", false},
+                    // '@' and '`' sit next to the letters; only A-Z/a-z fold.
+                    EqualCase{"AtBacktick", "@", "`", false},
+                    EqualCase{"Brackets", "[", "{", false},
+                    // Latin-1 E acute in two cases stays different.
+                    EqualCase{"Latin1", "KAM TORVAN\xC9", "kam torvan\xE9", false},
+                    EqualCase{"BothEmpty", "", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform::x11
