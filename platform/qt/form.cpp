@@ -50,7 +50,8 @@ void Form::setVisible(bool visible) {
 }
 
 bool Form::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && !activated_) {
+  // An activation that arrives after the form has closed again does not count.
+  if (event->type() == QEvent::WindowActivate && !activated_ && isVisible()) {
     activated_ = true;
     const bool handled = QWidget::event(event);
     app_.Guard([this] { FormActivate(); });

@@ -1,0 +1,57 @@
+#pragma once
+
+// An application object per test on Qt's offscreen platform, whose process end is seen
+// as an exception instead of ending the test binary.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/ui/application.h"
+
+namespace ui_test {
+
+// What the application's terminator throws: the process would have ended here.
+struct ProcessEnded {};
+
+class UiTest : public ::testing::Test {
+ protected:
+  UiTest() : app_(argc_, argv_) {
+    app_.SetTerminator([] { throw ProcessEnded{}; });
+  }
+
+  // Calls answer with the next modal window once it is showing (a box's own loop runs
+  // meanwhile); fails the test if none comes within a few seconds.
+  static void WhenModalShows(std::function<void(QWidget&)> answer) {
+    auto* timer = new QTimer(QCoreApplication::instance());  // goes with the application
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer = std::move(answer)] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) {
+        if (++*tries > 300) {
+          ADD_FAILURE() << "no modal window showed";
+          timer->deleteLater();
+          timer->stop();
+        }
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
+      answer(*modal);
+    });
+    timer->start(10);
+  }
+
+  // Runs the handler once the event loop that is current then gets control.
+  static void Later(std::function<void()> handler) { QTimer::singleShot(0, std::move(handler)); }
+
+  static inline int argc_ = 1;
+  static inline char arg0_[] = "shell_tests";
+  static inline char* argv_[] = {arg0_, nullptr};
+  platform::ui::Application app_;
+};
+
+}  // namespace ui_test

@@ -1,0 +1,211 @@
+// The welcome window in-process: its controls against the layout, its two views, and
+// its handlers on a real drive folder.
+
+#include "shell/welcome_form.h"
+
+#include <QFontInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "disk/exam_disk.h"
+#include "login/login_dialog.h"
+#include "platform/cp936.h"
+#include "platform/file_services.h"
+#include "test_support/drives.h"
+#include "ui_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Cp936Literal;
+using shell::TForm1;
+using ui_test::ProcessEnded;
+using ui_test::UiTest;
+
+class WelcomeTest : public UiTest {
+ protected:
+  TForm1& Create() {
+    auto& form = app_.CreateForm<TForm1>(*files_);
+    auto& dialog = app_.CreateForm<login::TForm2>(*files_);
+    form.SetLoginDialog(dialog);
+    dialog_ = &dialog;
+    return form;
+  }
+  fs::path Tag() const { return drive_.path() / "RUN.TAG"; }
+  // Shows the form as the event loop would and lets its activation happen.
+  static void ShowAndActivate(TForm1& form) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+
+  test_support::TempDir drive_;
+  std::unique_ptr<platform::FileServices> files_ = test_support::FileServicesOn(drive_.path());
+  login::TForm2* dialog_ = nullptr;
+};
+
+// One row of the layout table.
+struct Control {
+  const char* name;
+  QRect bounds;
+  int pixel_height;
+  bool bold;
+  QColor color;
+  bool tab_stop;
+  bool visible_at_start;
+};
+
+void PrintTo(const Control& control, std::ostream* os) { *os << control.name; }
+
+QWidget* Find(TForm1& form, const std::string& name) {
+  if (name == "Memo1") return form.Memo1;
+  if (name == "Button1") return form.Button1;
+  if (name == "Panel1") return form.Panel1;
+  if (name == "Edit1") return form.Edit1;
+  if (name == "Memo2") return form.Memo2;
+  return form.Button2;
+}
+
+class WelcomeLayoutTest : public WelcomeTest, public ::testing::WithParamInterface<Control> {};
+
+TEST_P(WelcomeLayoutTest, ControlMatchesTheLayout) {
+  const Control& want = GetParam();
+  TForm1& form = Create();
+  QWidget* control = Find(form, want.name);
+  EXPECT_EQ(control->geometry(), want.bounds);
+  EXPECT_EQ(control->isVisibleTo(control->parentWidget()), want.visible_at_start);
+  EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, want.tab_stop);
+  if (want.pixel_height == 0) return;  // the panel has no text of its own
+  EXPECT_EQ(control->font().pixelSize(), want.pixel_height);
+  EXPECT_EQ(control->font().bold(), want.bold);
+  // "隶书" is not on Linux; its stand-in must be what the font resolves to.
+  EXPECT_EQ(QFontInfo(control->font()).family(), QStringLiteral("AR PL UKai CN"));
+  const auto role = qobject_cast<QPushButton*>(control) ? QPalette::ButtonText : QPalette::Text;
+  EXPECT_EQ(control->palette().color(role), want.color);
+}
+
+const QColor kRed(255, 0, 0), kGreen(0, 128, 0), kBlue(0, 0, 255);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WelcomeLayoutTest,
+    ::testing::Values(Control{"Memo1", {16, 40, 529, 177}, 31, true, kRed, false, true},
+                      Control{"Button1", {464, 264, 97, 49}, 23, false, kGreen, true, true},
+                      Control{"Panel1", {16, 8, 441, 313}, 0, false, {}, false, false},
+                      Control{"Edit1", {120, 16, 177, 32}, 29, true, kRed, false, true},
+                      Control{"Memo2", {1, 56, 439, 256}, 21, true, kBlue, true, true},
+                      Control{"Button2", {288, 264, 129, 49}, 23, false, kGreen, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WelcomeTest, WindowSettingsAndTexts) {
+  TForm1& form = Create();
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("等级考试"));
+  EXPECT_EQ(form.size(), QSize(562, 329));
+  EXPECT_EQ(form.Edit1->parentWidget(), form.Panel1);
+  EXPECT_EQ(form.Memo2->parentWidget(), form.Panel1);
+  EXPECT_TRUE(form.Memo1->isReadOnly());
+  EXPECT_FALSE(form.Memo2->isReadOnly());
+  EXPECT_FALSE(form.Edit1->isReadOnly());
+  EXPECT_FALSE(form.Edit1->hasFrame());
+  for (auto* memo : {form.Memo1, form.Memo2}) {
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  }
+  EXPECT_EQ(form.Memo1->palette().color(QPalette::Base), QColor(200, 200, 200));
+  EXPECT_EQ(form.Edit1->palette().color(QPalette::Base), QColor(212, 208, 200));
+  EXPECT_EQ(form.Button1->text(), QString::fromUtf8("登 录"));
+  EXPECT_EQ(form.Button2->text(), QString::fromUtf8("考试须知"));
+  EXPECT_EQ(form.Edit1->text(), QString::fromUtf8("考 试 须 知"));
+  EXPECT_EQ(form.Memo1->toPlainText(),
+            QString::fromUtf8("\n  Velmora普通高校计算机等级考试\n\n            (二级)"));
+  const QStringList notice = form.Memo2->toPlainText().split('\n');
+  ASSERT_EQ(notice.size(), 11);
+  EXPECT_EQ(notice[0], QString());
+  EXPECT_EQ(notice[9], QString::fromUtf8(" 4. 认真阅读本须知后，请单击“登录”"));
+  EXPECT_EQ(notice[10], QString::fromUtf8("    按钮。"));
+  EXPECT_EQ(QFontInfo(form.font()).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(form.font().pixelSize(), 11);
+}
+
+TEST_F(WelcomeTest, TabOrderRunsButton1Memo2Button2) {
+  TForm1& form = Create();
+  form.Button2Click();  // Memo2 is on the panel, shown only in the notice view
+  EXPECT_EQ(form.Button1->nextInFocusChain(), form.Panel1);
+  std::vector<QWidget*> stops;
+  QWidget* w = form.Button1;
+  do {
+    if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(&form)) stops.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != form.Button1);
+  EXPECT_EQ(stops, (std::vector<QWidget*>{form.Button1, form.Memo2}));
+}
+
+TEST_F(WelcomeTest, FirstFocusIsOnButton1AndEnterOpensTheLoginDialog) {
+  TForm1& form = Create();
+  ShowAndActivate(form);
+  EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+  for (const auto key : {Qt::Key_Return, Qt::Key_Space}) {
+    bool shown = false;
+    WhenModalShows([&](QWidget& modal) {
+      shown = &modal == dialog_;
+      modal.close();
+    });
+    QTest::keyClick(form.Button1, key);
+    EXPECT_TRUE(shown) << key;
+    EXPECT_FALSE(dialog_->isVisible());
+  }
+}
+
+TEST_F(WelcomeTest, NoticeViewHidesTheBannerAndFocusesButton1) {
+  TForm1& form = Create();
+  ShowAndActivate(form);
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_FALSE(form.Memo1->isVisible());
+  EXPECT_FALSE(form.Button2->isVisible());
+  EXPECT_TRUE(form.Panel1->isVisible());
+  EXPECT_TRUE(form.Edit1->isVisible());
+  EXPECT_TRUE(form.Memo2->isVisible());
+  EXPECT_TRUE(form.Button1->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+}
+
+TEST_F(WelcomeTest, CreationPlacesTheRunTagAndSetsTheTitle) {
+  Create();
+  EXPECT_EQ(app_.Title(), Cp936Literal("上机考试"));
+  EXPECT_EQ(test_support::ReadHostFile(Tag()), "Torvane KAM\r\n");
+}
+
+TEST_F(WelcomeTest, RunTagPresentEndsTheProcessAndLeavesTheTag) {
+  test_support::WriteHostFile(Tag(), "x");
+  EXPECT_THROW(Create(), ProcessEnded);
+  EXPECT_EQ(test_support::ReadHostFile(Tag()), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(WelcomeTest, NoDiskEndsTheProcess) {
+  files_ = test_support::FileServicesOn(drive_.path() / "absent");
+  EXPECT_THROW(Create(), ProcessEnded);
+  EXPECT_FALSE(fs::exists(drive_.path() / "absent"));
+}
+
+TEST_F(WelcomeTest, LoginRecordPresentClosesOnFirstActivationAndRemovesTheTag) {
+  fs::create_directory(drive_.path() / "Source");
+  test_support::WriteHostFile(drive_.path() / "Source" / "test20.nam", "");
+  TForm1& form = Create();
+  ASSERT_TRUE(fs::exists(Tag()));
+  app_.Run();  // returns only once the window has closed
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(fs::exists(Tag()));
+}
+
+TEST_F(WelcomeTest, ClosingTheWindowRemovesTheTagAndEndsTheLoop) {
+  TForm1& form = Create();
+  Later([&form] { form.close(); });
+  app_.Run();
+  EXPECT_FALSE(fs::exists(Tag()));
+}
+
+}  // namespace
