@@ -1,0 +1,235 @@
+// The exam disk's operations on a real vfat mount, run inside the test VM. Each phase
+// works on the drive that EXAM_LOGIN_DRIVE_A names, prints one "ok:" or "FAIL:" line per
+// check and exits non-zero when any check failed. The host checks the images afterwards
+// with mtools, so the phases that leave something behind leave exactly what the host
+// expects: "leave-tag" a placed run tag, "disk" the final login record below.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disk/exam_disk.h"
+#include "disk/io_error.h"
+#include "disk/login_record.h"
+#include "disk/record_layout.h"
+#include "fat_view.h"
+#include "platform/drive.h"
+#include "platform/file_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vfat_probe::Absent;
+using vfat_probe::EntryNames;
+using vfat_probe::FatAttributes;
+using vfat_probe::FileBytes;
+
+// The record the host compares with mtools; its host-side copy is in run-vm-test.sh.
+constexpr std::string_view kTicket = "1234567890";
+constexpr std::string_view kName = "\xD5\xC5 Wei";  // code page 936 "张 Wei"
+constexpr std::string_view kPaperCode = "ABC";
+
+constexpr std::uint32_t kTagAttributes = 0x07;  // read-only + hidden + system
+
+class Checks {
+ public:
+  void Expect(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+    if (!ok) ++failures_;
+  }
+  int ExitCode() const { return failures_ == 0 ? EXIT_SUCCESS : EXIT_FAILURE; }
+
+ private:
+  int failures_ = 0;
+};
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+// Runs an operation that must succeed; an error it raises fails the check.
+void ExpectNoError(Checks& c, const std::string& what, const std::function<void()>& operation) {
+  try {
+    operation();
+    c.Expect(true, what);
+  } catch (const std::exception& e) {
+    c.Expect(false, what + " (raised \"" + e.what() + "\")");
+  }
+}
+
+// Runs an operation that must raise the input/output error with this number and text.
+void ExpectInOutError(Checks& c, const std::string& what, platform::WinError number,
+                      std::string_view text, const std::function<void()>& operation) {
+  try {
+    operation();
+    c.Expect(false, what + " (raised nothing)");
+  } catch (const disk::InOutError& e) {
+    c.Expect(e.number() == number && e.text() == text,
+             what + " (raised " + std::to_string(e.number()) + " \"" + e.text() + "\")");
+  } catch (const std::exception& e) {
+    c.Expect(false, what + " (raised another error: \"" + e.what() + "\")");
+  }
+}
+
+// The record's bytes, encoded here cell by cell rather than with the writer's encoder.
+std::string ExpectedRecord(std::string_view ticket, std::string_view name,
+                           std::string_view paper_code) {
+  std::string bytes;
+  const auto cell = [&bytes](std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  };
+  for (const std::string_view field : {ticket, name, paper_code}) {
+    cell(static_cast<std::uint32_t>(field.size()));
+    for (const char byte : field) {
+      cell(static_cast<std::uint16_t>(static_cast<unsigned char>(byte) ^ disk::RecordMask()));
+    }
+  }
+  return bytes;
+}
+
+bool Lists(const fs::path& folder, const std::string& name) {
+  const std::vector<std::string> names = EntryNames(folder);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct Drive {
+  fs::path root;
+  std::unique_ptr<platform::FileServices> files;
+
+  fs::path Tag() const { return root / "RUN.TAG"; }
+  fs::path Record() const { return root / "Source" / "test20.nam"; }
+};
+
+// A placed run tag as the vfat driver sees it and as the file services report it.
+void ExpectPlacedTag(Checks& c, Drive& d) {
+  const auto attributes = FatAttributes(d.Tag());
+  c.Expect(attributes == kTagAttributes, "RUN.TAG's FAT attributes are exactly 0x07, got " +
+                                             (attributes ? Hex(*attributes) : std::string("none")));
+  std::uint32_t reported = 0;
+  const bool answered =
+      d.files->GetFileAttributes(disk::kRunTagPath, reported) == platform::kErrorSuccess;
+  c.Expect(answered && reported == kTagAttributes,
+           "the file services report RUN.TAG as 0x07, got " + Hex(reported));
+  c.Expect(FileBytes(d.Tag()) == disk::kRunTagText,
+           "RUN.TAG holds the 13 bytes \"Torvane KAM\\r\\n\"");
+  c.Expect(Lists(d.root, "RUN.TAG"), "the root lists RUN.TAG under that name");
+  c.Expect(disk::RunTagExists(*d.files), "RunTagExists finds the hidden, system, read-only tag");
+}
+
+int Disk(Drive& d) {
+  Checks c;
+  c.Expect(disk::ExamDiskPresent(*d.files), "the mounted image is an exam disk");
+  c.Expect(!disk::RunTagExists(*d.files), "a fresh image has no run tag");
+  c.Expect(!disk::LoginRecordExists(*d.files), "a fresh image has no login record");
+
+  ExpectNoError(c, "PlaceRunTag", [&] { disk::PlaceRunTag(*d.files); });
+  ExpectPlacedTag(c, d);
+  c.Expect(!disk::DirectoryPresent(*d.files, disk::kRunTagPath), "the run tag is not a folder");
+
+  ExpectNoError(c, "RemoveRunTag", [&] { disk::RemoveRunTag(*d.files); });
+  c.Expect(Absent(d.Tag()), "RemoveRunTag deleted the read-only tag from the image");
+  c.Expect(!disk::RunTagExists(*d.files), "RunTagExists is false after removal");
+  ExpectNoError(c, "RemoveRunTag once more", [&] { disk::RemoveRunTag(*d.files); });
+
+  // A longer record first, so that the second write must truncate the file's clusters.
+  const std::string long_name(600, 'N');
+  ExpectNoError(c, "WriteLoginRecord with a 600-byte name",
+                [&] { disk::WriteLoginRecord(*d.files, kTicket, long_name, kPaperCode); });
+  c.Expect(FileBytes(d.Record()) == ExpectedRecord(kTicket, long_name, kPaperCode),
+           "the long record's bytes read back");
+  ExpectNoError(c, "WriteLoginRecord with the final fields",
+                [&] { disk::WriteLoginRecord(*d.files, kTicket, kName, kPaperCode); });
+  c.Expect(FileBytes(d.Record()) == ExpectedRecord(kTicket, kName, kPaperCode),
+           "the second record replaced the first completely (" +
+               std::to_string(FileBytes(d.Record()).value_or("").size()) + " bytes)");
+
+  c.Expect(Lists(d.root, "Source"), "the root lists the folder as \"Source\"");
+  c.Expect(Lists(d.root / "Source", "test20.nam"), "Source lists the record as \"test20.nam\"");
+  const auto folder_attributes = FatAttributes(d.root / "Source");
+  c.Expect(folder_attributes && (*folder_attributes & 0x10) != 0,
+           "Source carries the directory attribute");
+  const auto record_attributes = FatAttributes(d.Record());
+  c.Expect(record_attributes == 0x20u, "the record carries exactly the archive attribute, got " +
+                                           (record_attributes ? Hex(*record_attributes) : "none"));
+  c.Expect(disk::LoginRecordExists(*d.files), "LoginRecordExists finds the record");
+  c.Expect(disk::DirectoryPresent(*d.files, "a:\\SOURCE"),
+           "the folder is found under another case, as FAT lookups ignore case");
+  return c.ExitCode();
+}
+
+int ReadOnly(Drive& d) {
+  Checks c;
+  const auto record_before = FileBytes(d.Record());
+  c.Expect(disk::ExamDiskPresent(*d.files), "a read-only mount is still an exam disk");
+  c.Expect(disk::LoginRecordExists(*d.files), "the record is found on the read-only mount");
+  ExpectInOutError(c, "PlaceRunTag on a read-only mount", 19, "I/O error 19",
+                   [&] { disk::PlaceRunTag(*d.files); });
+  c.Expect(Absent(d.Tag()), "no run tag was left");
+  ExpectInOutError(c, "WriteLoginRecord on a read-only mount", 19, "I/O error 19",
+                   [&] { disk::WriteLoginRecord(*d.files, kTicket, "X", kPaperCode); });
+  c.Expect(record_before && FileBytes(d.Record()) == record_before,
+           "the record on the read-only mount is untouched");
+  ExpectNoError(c, "RemoveRunTag on a read-only mount", [&] { disk::RemoveRunTag(*d.files); });
+  return c.ExitCode();
+}
+
+int LeaveTag(Drive& d) {
+  Checks c;
+  ExpectNoError(c, "PlaceRunTag after the remount", [&] { disk::PlaceRunTag(*d.files); });
+  ExpectPlacedTag(c, d);
+  return c.ExitCode();
+}
+
+// The drive is filled to the last cluster beforehand; A:\Source is already there.
+int Full(Drive& d) {
+  Checks c;
+  c.Expect(disk::ExamDiskPresent(*d.files), "the full image is an exam disk");
+  c.Expect(disk::DirectoryPresent(*d.files, disk::kRecordFolder), "Source is there already");
+  ExpectInOutError(c, "WriteLoginRecord on a full disk", 112, "I/O error 112",
+                   [&] { disk::WriteLoginRecord(*d.files, kTicket, kName, kPaperCode); });
+  c.Expect(!disk::LoginRecordExists(*d.files),
+           "no incomplete record is left for LoginRecordExists");
+  c.Expect(Absent(d.Record()), "no incomplete record is left on the image");
+  ExpectInOutError(c, "PlaceRunTag on a full disk", 112, "I/O error 112",
+                   [&] { disk::PlaceRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag after the failed placement",
+                [&] { disk::RemoveRunTag(*d.files); });
+  c.Expect(Absent(d.Tag()), "no run tag is left on the full disk");
+  return c.ExitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::DriveA drive = platform::DriveA::FromEnvironment();
+  if (argc != 2 || std::getenv("EXAM_LOGIN_DRIVE_A") == nullptr) {
+    std::fprintf(stderr, "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full\n",
+                 argv[0]);
+    return 2;
+  }
+  Drive d{drive.root, platform::MakeFileServices(drive)};
+  const std::string_view phase = argv[1];
+  try {
+    if (phase == "disk") return Disk(d);
+    if (phase == "readonly") return ReadOnly(d);
+    if (phase == "leave-tag") return LeaveTag(d);
+    if (phase == "full") return Full(d);
+  } catch (const std::exception& e) {
+    std::printf("FAIL: phase %s stopped: %s\n", argv[1], e.what());
+    return EXIT_FAILURE;
+  }
+  std::fprintf(stderr, "unknown phase %s\n", argv[1]);
+  return 2;
+}
