@@ -1,0 +1,345 @@
+// Runs the built exam-disk as a process on real drive folders and mounts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disk/exam_disk.h"
+#include "disk/login_record.h"
+#include "disk/record_layout.h"
+#include "test_support/drives.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadHostFile;
+using test_support::TempDir;
+using test_support::WriteHostFile;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs exam-disk with drive A: at `drive` (unset when empty); stdout goes to `stdout_to`
+// when given.
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& drive,
+                const std::string& stdout_to = "") {
+  TempDir capture("capture");
+  const std::string out_file = stdout_to.empty() ? (capture.path() / "out").string() : stdout_to;
+  const std::string err_file = (capture.path() / "err").string();
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("EXAM_LOGIN_DRIVE_A=")) continue;
+    env.emplace_back(*e);
+  }
+  if (!drive.empty()) env.push_back("EXAM_LOGIN_DRIVE_A=" + drive.string());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {EXAM_DISK_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv_strings[0]);
+  int wstatus = 0;
+  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
+  Outcome outcome;
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (stdout_to.empty()) outcome.out = ReadHostFile(out_file);
+  outcome.err = ReadHostFile(err_file);
+  return outcome;
+}
+
+std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
+  std::string bytes;
+  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
+    bytes += disk::CellBytes(cell);
+  }
+  return bytes;
+}
+
+const std::string kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936
+
+// --- status ------------------------------------------------------------------------
+
+TEST(ExamDiskStatus, EmptyDrive) {
+  TempDir drive("drive");
+  const Outcome o = RunTool({"status"}, drive.path());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "drive A: " + drive.path().string() +
+                       "\ndisk: present\nrun tag: none\nlogin record: none\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(ExamDiskStatus, MissingDriveIsAProblem) {
+  TempDir parent("parent");
+  const fs::path missing = parent.path() / "no-disk";
+  const Outcome o = RunTool({"status"}, missing);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "drive A: " + missing.string() + "\ndisk: none\n");
+  EXPECT_EQ(o.err, "exam-disk: no disk in drive A: (" + missing.string() + ")\n");
+}
+
+TEST(ExamDiskStatus, TagAndRecordAsTheProgramLeavesThem) {
+  TempDir drive("drive");
+  auto services = test_support::FileServicesOn(drive.path());
+  disk::PlaceRunTag(*services);
+  disk::WriteLoginRecord(*services, "0123456789", "\xD5\xC5 \xC8\xFD", "VB 1");
+  const Outcome o = RunTool({"status"}, drive.path());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "drive A: " + drive.path().string() +
+                       "\ndisk: present\n"
+                       "run tag: A:\\RUN.TAG (read-only hidden system, 13 bytes)\n"
+                       "login record: A:\\Source\\test20.nam (88 bytes)\n"
+                       "  ticket number: 0123456789\n"
+                       "  name: 张 三\n"
+                       "  paper code: VB 1\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(ExamDiskStatus, FindsTheRecordIgnoringCaseAndEscapesItsFields) {
+  TempDir drive("drive");
+  fs::create_directory(drive.path() / "SOURCE");
+  WriteHostFile(drive.path() / "SOURCE" / "TEST20.NAM", RecordBytes("0123456789", "a\tb\n", "VC1"));
+  const Outcome o = RunTool({"status"}, drive.path());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("  name: a\\tb\\n\n"), std::string::npos) << o.out;
+}
+
+TEST(ExamDiskStatus, InvalidRecordGivesFileAndOffset) {
+  TempDir drive("drive");
+  fs::create_directory(drive.path() / "Source");
+  const fs::path record = drive.path() / "Source" / "test20.nam";
+  WriteHostFile(record, RecordBytes("0123456789", kZhangSan, "VB1") + "xy");
+  const Outcome o = RunTool({"status"}, drive.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("login record: A:\\Source\\test20.nam is not valid: offset 80: "),
+            std::string::npos)
+      << o.out;
+  EXPECT_TRUE(o.err.starts_with("exam-disk: " + record.string() + ": offset 80: ")) << o.err;
+}
+
+TEST(ExamDiskStatus, RecordThatIsALinkIsNotRead) {
+  TempDir drive("drive");
+  TempDir outside("outside");
+  WriteHostFile(outside.path() / "r", RecordBytes("0123456789", "x", "VB1"));
+  fs::create_directory(drive.path() / "Source");
+  fs::create_symlink(outside.path() / "r", drive.path() / "Source" / "test20.nam");
+  const Outcome o = RunTool({"status"}, drive.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("cannot be read: a symbolic link"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("ticket"), std::string::npos) << o.out;
+}
+
+// --- read --------------------------------------------------------------------------
+
+TEST(ExamDiskRead, GoodFilesAsTsvAndJson) {
+  TempDir dir("read");
+  const fs::path a = dir.path() / "a.nam";
+  const fs::path b = dir.path() / "b.nam";
+  WriteHostFile(a, RecordBytes("0123456789", kZhangSan, "VB1"));
+  WriteHostFile(b, RecordBytes("9876543210", "", "JAVA"));
+  Outcome o = RunTool({"read", a.string(), b.string()}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            a.string() + "\t0123456789\t张三\tVB1\n" + b.string() + "\t9876543210\t\tJAVA\n");
+  EXPECT_EQ(o.err, "");
+  o = RunTool({"read", "--json", a.string()}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "{\"file\":\"" + a.string() +
+                       "\",\"ticket\":\"0123456789\",\"name\":\"张三\",\"paper_code\":\"VB1\"}\n");
+}
+
+TEST(ExamDiskRead, JsonAndTsvEscaping) {
+  TempDir dir("read");
+  const fs::path odd = dir.path() / "q\"t\tn\nb\\.nam";
+  WriteHostFile(odd, RecordBytes("0123456789", "a\"\\\t\x01", "VB\r1"));
+  Outcome o = RunTool({"read", "--json", odd.string()}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "{\"file\":\"" + dir.path().string() +
+                       "/q\\\"t\\tn\\nb\\\\.nam\",\"ticket\":\"0123456789\","
+                       "\"name\":\"a\\\"\\\\\\t\\u0001\",\"paper_code\":\"VB\\r1\"}\n");
+  o = RunTool({"read", odd.string()}, "");
+  EXPECT_EQ(o.out,
+            dir.path().string() + "/q\"t\\tn\\nb\\\\.nam\t0123456789\ta\"\\\\\\t\\x01\tVB\\r1\n");
+}
+
+// Each malformed kind is reported with its file and offset, the good file beside it is
+// still decoded, and the run ends with 1.
+struct MalformedCase {
+  const char* label;
+  std::string bytes;
+  std::string message;  // after "exam-disk: FILE: "
+};
+
+void PrintTo(const MalformedCase& k, std::ostream* os) { *os << k.label; }
+
+std::string Good() { return RecordBytes("0123456789", kZhangSan, "VB1"); }
+
+std::string WithCell(std::string bytes, std::size_t offset, std::string_view cell) {
+  bytes.replace(offset, 4, cell);
+  return bytes;
+}
+
+class ExamDiskReadMalformed : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(ExamDiskReadMalformed, NamesFileAndOffsetAndGoesOn) {
+  const MalformedCase& k = GetParam();
+  TempDir dir("read");
+  const fs::path bad = dir.path() / "bad.nam";
+  const fs::path good = dir.path() / "good.nam";
+  WriteHostFile(bad, k.bytes);
+  WriteHostFile(good, Good());
+  const Outcome o = RunTool({"read", bad.string(), good.string()}, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.err.starts_with("exam-disk: " + bad.string() + ": " + k.message)) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_EQ(o.out, good.string() + "\t0123456789\t张三\tVB1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExamDiskReadMalformed,
+    testing::Values(
+        // Good() is 80 bytes: ticket 4..44, name length 44, name 48..64, code length 64.
+        MalformedCase{"truncated", Good().substr(0, 78), "offset 76: "},
+        MalformedCase{"truncated_at_cell", Good().substr(0, 72), "offset 64: "},
+        MalformedCase{"oversize_length", WithCell(Good(), 44, std::string("\xFF\xFF\xFF\x7F", 4)),
+                      "offset 44: "},
+        MalformedCase{"upper_half", WithCell(Good(), 8, std::string("\x0D\x5A\x01\x00", 4)),
+                      "offset 8: "},
+        MalformedCase{"trailing", Good() + std::string(4, '\0'), "offset 80: "},
+        MalformedCase{"invalid_cp936", RecordBytes("0123456789", "\xD5\xC5\xFF\xFF", "VB1"),
+                      "offset 56: "},
+        MalformedCase{"empty", "", "offset 0: "},
+        MalformedCase{"over_one_mib", std::string(1024 * 1024 + 4, '\0'), "larger than"}));
+
+TEST(ExamDiskRead, FilesThatCannotBeReadAreNamed) {
+  TempDir dir("read");
+  const fs::path missing = dir.path() / "missing.nam";
+  const Outcome o = RunTool({"read", missing.string(), dir.path().string(), "/dev/null"}, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "exam-disk: " + missing.string() + ": No such file or directory\n" +
+                       "exam-disk: " + dir.path().string() + ": a folder, not read\n" +
+                       "exam-disk: /dev/null: a device, not read\n");
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(ExamDiskRead, DoubleDashEndsOptions) {
+  TempDir dir("read");
+  WriteHostFile(dir.path() / "--json", Good());
+  Outcome o = RunTool({"read", "--", (dir.path() / "--json").string()}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(o.out.ends_with("\t0123456789\t张三\tVB1\n")) << o.out;
+}
+
+// --- usage -------------------------------------------------------------------------
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string error;  // first line on stderr
+};
+
+void PrintTo(const UsageCase& k, std::ostream* os) { *os << testing::PrintToString(k.args); }
+
+class ExamDiskBadUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ExamDiskBadUsage, ExitsWithTwo) {
+  TempDir drive("drive");
+  const Outcome o = RunTool(GetParam().args, drive.path());
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "exam-disk: " + GetParam().error + "\nTry 'exam-disk --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, ExamDiskBadUsage,
+    testing::Values(UsageCase{{}, "no command given"},
+                    UsageCase{{"format"}, "unknown command 'format'"},
+                    UsageCase{{"--verbose"}, "unknown option '--verbose'"},
+                    UsageCase{{"read"}, "read: no FILE given"},
+                    UsageCase{{"read", "--json"}, "read: no FILE given"},
+                    UsageCase{{"read", "-x", "f"}, "read: unknown option '-x'"},
+                    UsageCase{{"status", "A:"}, "status: unexpected argument 'A:'"},
+                    UsageCase{{"clear-tag", "--force"},
+                              "clear-tag: unexpected argument '--force'"}));
+
+TEST(ExamDiskUsage, HelpAndVersionOnStdout) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"read", "--help"}, {"status", "-h"}}) {
+    const Outcome o = RunTool(args, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.out.starts_with("Usage: exam-disk status\n")) << o.out;
+    EXPECT_NE(o.out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(o.err, "");
+  }
+  const Outcome v = RunTool({"--version"}, "");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_TRUE(v.out.starts_with("exam-disk ")) << v.out;
+}
+
+TEST(ExamDiskUsage, OutputThatCannotBeWrittenIsAFailure) {
+  const Outcome o = RunTool({"--help"}, "", "/dev/full");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "exam-disk: write error on standard output\n");
+}
+
+// --- clear-tag ---------------------------------------------------------------------
+
+TEST(ExamDiskClearTag, RemovesAReadOnlyHiddenSystemTag) {
+  TempDir drive("drive");
+  auto services = test_support::FileServicesOn(drive.path());
+  disk::PlaceRunTag(*services);
+  ASSERT_TRUE(disk::RunTagExists(*services));
+  Outcome o = RunTool({"clear-tag"}, drive.path());
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "removed A:\\RUN.TAG (read-only hidden system, 13 bytes)\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_FALSE(fs::exists(drive.path() / "RUN.TAG"));
+  o = RunTool({"clear-tag"}, drive.path());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "no run tag on the disk\n");
+}
+
+TEST(ExamDiskClearTag, NoDiskIsAProblem) {
+  TempDir parent("parent");
+  const Outcome o = RunTool({"clear-tag"}, parent.path() / "none");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "exam-disk: no disk in drive A: (" + (parent.path() / "none").string() + ")\n");
+}
+
+TEST(ExamDiskClearTag, TagOnAWriteProtectedDiskStays) {
+  auto mount = test_support::ScratchMount::Tmpfs(64 * 1024);
+  auto services = test_support::FileServicesOn(mount->path());
+  disk::PlaceRunTag(*services);
+  mount->RemountReadOnly();
+  const Outcome o = RunTool({"clear-tag"}, mount->path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "exam-disk: " + (mount->path() / "RUN.TAG").string() +
+                       ": run tag could not be removed (read-only hidden system, 13 bytes)\n");
+  EXPECT_EQ(ReadHostFile(mount->path() / "RUN.TAG"), std::string(disk::kRunTagText));
+}
+
+}  // namespace

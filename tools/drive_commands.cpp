@@ -1,0 +1,112 @@
+#include <array>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "disk/exam_disk.h"
+#include "exam_disk/attributes.h"
+#include "exam_disk/commands.h"
+#include "exam_disk/file_read.h"
+
+namespace exam_disk {
+namespace {
+
+// Paths on the disk as the program spells them, for finding the host's entries.
+constexpr std::array<std::string_view, 1> kRunTagComponents = {"RUN.TAG"};
+constexpr std::array<std::string_view, 2> kRecordComponents = {"Source", "test20.nam"};
+
+std::string Shown(const std::filesystem::path& path) { return EscapeTsv(path.string()); }
+
+// "read-only hidden system, 13 bytes", from what the file services and the host report.
+std::string TagDescription(platform::FileServices& fs, const platform::DriveA& drive) {
+  std::string text;
+  std::uint32_t attributes = 0;
+  if (fs.FindFile(disk::kRunTagPath, attributes) == platform::kErrorSuccess) {
+    text = AttributeNames(attributes);
+  }
+  const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRunTagComponents);
+  if (entry) {
+    if (!text.empty()) text += ", ";
+    text += entry->regular ? std::to_string(entry->size) + " bytes" : "not a regular file";
+  }
+  return text;
+}
+
+void NoDisk(const platform::DriveA& drive, std::ostream& err) {
+  err << "exam-disk: no disk in drive A: (" << Shown(drive.root) << ")\n";
+}
+
+// Reports the login record; true when there is none or it is valid.
+bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
+                  std::ostream& err) {
+  if (!disk::LoginRecordExists(fs)) {
+    out << "login record: none\n";
+    return true;
+  }
+  const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRecordComponents);
+  const std::filesystem::path host =
+      entry ? entry->host_path : drive.root / "Source" / "test20.nam";
+  const FileContent content = ReadDriveFile(drive.root, kRecordComponents);
+  if (!content.error.empty()) {
+    out << "login record: " << disk::kRecordPath << " cannot be read: " << content.error << "\n";
+    err << "exam-disk: " << Shown(host) << ": " << content.error << "\n";
+    return false;
+  }
+  const std::variant<RecordText, RecordProblem> text = ReadRecordText(content.bytes);
+  if (const auto* problem = std::get_if<RecordProblem>(&text)) {
+    out << "login record: " << disk::kRecordPath << " is not valid: offset " << problem->offset
+        << ": " << problem->reason << "\n";
+    err << "exam-disk: " << Shown(host) << ": offset " << problem->offset << ": " << problem->reason
+        << "\n";
+    return false;
+  }
+  const RecordText& fields = std::get<RecordText>(text);
+  out << "login record: " << disk::kRecordPath << " (" << content.bytes.size() << " bytes)\n"
+      << "  ticket number: " << EscapeTsv(fields.ticket) << "\n"
+      << "  name: " << EscapeTsv(fields.name) << "\n"
+      << "  paper code: " << EscapeTsv(fields.paper_code) << "\n";
+  return true;
+}
+
+}  // namespace
+
+int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
+  out << "drive A: " << Shown(drive.root) << "\n";
+  if (!disk::ExamDiskPresent(*fs)) {
+    out << "disk: none\n";
+    NoDisk(drive, err);
+    return 1;
+  }
+  out << "disk: present\n";
+  if (disk::RunTagExists(*fs)) {
+    out << "run tag: " << disk::kRunTagPath << " (" << TagDescription(*fs, drive) << ")\n";
+  } else {
+    out << "run tag: none\n";
+  }
+  return ReportRecord(*fs, drive, out, err) ? 0 : 1;
+}
+
+int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
+  if (!disk::ExamDiskPresent(*fs)) {
+    NoDisk(drive, err);
+    return 1;
+  }
+  if (!disk::RunTagExists(*fs)) {
+    out << "no run tag on the disk\n";
+    return 0;
+  }
+  const std::string description = TagDescription(*fs, drive);
+  disk::RemoveRunTag(*fs);
+  if (disk::RunTagExists(*fs)) {
+    const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRunTagComponents);
+    err << "exam-disk: " << Shown(entry ? entry->host_path : drive.root / "RUN.TAG")
+        << ": run tag could not be removed (" << description << ")\n";
+    return 1;
+  }
+  out << "removed " << disk::kRunTagPath << " (" << description << ")\n";
+  return 0;
+}
+
+}  // namespace exam_disk

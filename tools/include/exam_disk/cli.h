@@ -1,0 +1,17 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace exam_disk {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitProblem = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs exam-disk with its arguments (without the program name); output and errors go to
+// out and err. Returns the exit status.
+int RunExamDisk(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace exam_disk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "disk/record_layout.h"
+
+namespace exam_disk {
+
+// A login record's three fields converted from code page 936 to UTF-8.
+struct RecordText {
+  std::string ticket;
+  std::string name;
+  std::string paper_code;
+};
+
+// Where a record stops being usable: the byte offset in the file and why.
+struct RecordProblem {
+  std::size_t offset;
+  std::string reason;
+};
+
+// Converts decoded fields to UTF-8. A field that is not valid code page 936 gives the
+// file offset of the data cell holding its first bad byte.
+std::variant<RecordText, RecordProblem> FieldsToUtf8(const disk::LoginFields& fields);
+
+// Decodes the bytes of a record file and converts its fields, in one step.
+std::variant<RecordText, RecordProblem> ReadRecordText(std::string_view file_bytes);
+
+enum class LineFormat { kTsv, kJson };
+
+// One output line (ending in "\n") for the record found in `file`:
+// TSV: file, ticket, name, paper code separated by tabs, each escaped with EscapeTsv;
+// JSON: {"file":…,"ticket":…,"name":…,"paper_code":…}.
+std::string FormatRecordLine(std::string_view file, const RecordText& text, LineFormat format);
+
+// Backslash, tab, line feed and carriage return become \\ \t \n \r; other control bytes
+// (0x00-0x1F, 0x7F) become \xNN. Other bytes pass unchanged, so no line break or tab is
+// left in the result.
+std::string EscapeTsv(std::string_view text);
+
+// The body of a JSON string (without the quotes). Bytes that are not valid UTF-8 (only
+// possible in file names) become U+FFFD, so the output is always valid JSON.
+std::string EscapeJson(std::string_view text);
+
+}  // namespace exam_disk
