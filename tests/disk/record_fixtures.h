@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ struct RecordFixture {
   std::string paper_code;
   std::string_view hex;
 };
+inline void PrintTo(const RecordFixture& f, std::ostream* os) { *os << f.label; }
 
 // Ten-digit ticket, empty name, three-character code: 64 bytes, the name's length cell at
 // offset 44 holds 0 and is followed by the code's length cell, 3.

@@ -78,6 +78,7 @@ struct MalformedCase {
   std::size_t offset;
   const char* reason_part;
 };
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
 // The 64-byte record of EmptyNameFixture with its cells replaced or cut: ticket length at
 // 0, ticket data 4..40, name length 44, code length 48, code data 52..60.

@@ -1,0 +1,151 @@
+#include "disk/exam_disk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "disk/io_error.h"
+#include "disk/login_record.h"
+#include "drive_kinds.h"
+#include "faulty_file_services.h"
+#include "test_support/drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using disk_test::DriveKind;
+using disk_test::FaultyFileServices;
+using disk_test::HostDosAttributes;
+using disk_test::HostEntryExists;
+using disk_test::TestDrive;
+using test_support::ReadHostFile;
+using test_support::WriteHostFile;
+
+mode_t HostMode(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("lstat " + path.string());
+  return st.st_mode;
+}
+
+std::uint32_t Attributes(platform::FileServices& files, std::string_view path) {
+  std::uint32_t attributes = 0;
+  EXPECT_EQ(files.GetFileAttributes(path, attributes), platform::kErrorSuccess) << path;
+  return attributes;
+}
+
+// Runs body and returns the InOutError it raised; fails the test when it raised none.
+template <typename Body>
+std::optional<disk::InOutError> CaughtInOutError(Body body) {
+  try {
+    body();
+  } catch (const disk::InOutError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no InOutError raised";
+  return std::nullopt;
+}
+
+class ExamDiskTest : public testing::TestWithParam<DriveKind> {
+ protected:
+  TestDrive drive_{GetParam()};
+  fs::path Host(const char* relative) const { return drive_.root() / relative; }
+};
+
+TEST_P(ExamDiskTest, EmptyDiskIsPresentWithoutTagOrRecord) {
+  EXPECT_TRUE(disk::ExamDiskPresent(drive_.fs()));
+  EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
+  EXPECT_FALSE(disk::LoginRecordExists(drive_.fs()));
+  EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), disk::kRecordFolder));
+}
+
+TEST_P(ExamDiskTest, PlacedTagIsThirteenBytesInOneWriteWithExactlyReadOnlyHiddenSystem) {
+  WriteHostFile(Host("RUN.TAG"), std::string(100, 'x'));  // a leftover is replaced
+  FaultyFileServices counted(drive_.fs());
+  disk::PlaceRunTag(counted);
+
+  EXPECT_EQ(ReadHostFile(Host("RUN.TAG")), "Torvane KAM\r\n");
+  EXPECT_EQ(counted.write_sizes(), std::vector<std::size_t>{13});
+  EXPECT_EQ(counted.create_access(), std::vector{platform::FileAccess::kWrite});
+  EXPECT_TRUE(counted.open_handles().empty());
+  EXPECT_EQ(Attributes(drive_.fs(), disk::kRunTagPath), 0x07u);
+  EXPECT_EQ(HostDosAttributes(Host("RUN.TAG")), 0x07u);
+  EXPECT_EQ(HostMode(Host("RUN.TAG")) & 0222, 0u);
+  EXPECT_TRUE(disk::RunTagExists(drive_.fs()));
+}
+
+TEST_P(ExamDiskTest, RemoveRunTagDeletesAReadOnlyHiddenSystemTagAndRepeatsHarmlessly) {
+  disk::PlaceRunTag(drive_.fs());
+  ASSERT_EQ(Attributes(drive_.fs(), disk::kRunTagPath), 0x07u);
+  disk::RemoveRunTag(drive_.fs());
+  EXPECT_FALSE(HostEntryExists(Host("RUN.TAG")));
+  EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
+  disk::RemoveRunTag(drive_.fs());
+  EXPECT_TRUE(disk::ExamDiskPresent(drive_.fs()));
+}
+
+TEST_P(ExamDiskTest, FolderNamedRunTagIsNoTagAndCannotBeReplaced) {
+  fs::create_directory(Host("RUN.TAG"));
+  EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
+  const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), 5u);
+  EXPECT_EQ(error->text(), "File access denied");
+  disk::RemoveRunTag(drive_.fs());
+  EXPECT_TRUE(fs::is_directory(Host("RUN.TAG")));
+}
+
+TEST_P(ExamDiskTest, AnyFileNamedLikeTheRecordCountsButAFolderDoesNot) {
+  fs::create_directory(Host("Source"));
+  EXPECT_TRUE(disk::DirectoryPresent(drive_.fs(), disk::kRecordFolder));
+  fs::create_directory(Host("Source/test20.nam"));
+  EXPECT_FALSE(disk::LoginRecordExists(drive_.fs()));
+  EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), "A:\\Source\\nothing"));
+  fs::remove(Host("Source/test20.nam"));
+  WriteHostFile(Host("Source/test20.nam"), "");
+  EXPECT_TRUE(disk::LoginRecordExists(drive_.fs()));
+  EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), disk::kRecordPath));
+}
+
+TEST_P(ExamDiskTest, TagPlantedAsLinkIsNeverWrittenThrough) {
+  test_support::TempDir outside("outside");
+  const fs::path target = outside.path() / "victim";
+  WriteHostFile(target, "keep me");
+  const mode_t mode = HostMode(target);
+  fs::create_symlink(target, Host("RUN.TAG"));
+
+  const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number(), 5u);
+  disk::RemoveRunTag(drive_.fs());
+
+  EXPECT_EQ(ReadHostFile(target), "keep me");
+  EXPECT_EQ(HostMode(target), mode);
+  EXPECT_EQ(HostDosAttributes(target), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ExamDiskTest,
+                         testing::Values(DriveKind::kExt4Folder, DriveKind::kTmpfs),
+                         [](const auto& info) { return disk_test::DriveKindName(info.param); });
+
+TEST(NoDiskTest, EveryTestIsFalseRemovalIsSilentAndNothingIsCreated) {
+  test_support::TempDir parent("nodisk");
+  const fs::path root = parent.path() / "A";
+  auto files = test_support::FileServicesOn(root);
+
+  EXPECT_FALSE(disk::ExamDiskPresent(*files));
+  EXPECT_FALSE(disk::RunTagExists(*files));
+  EXPECT_FALSE(disk::LoginRecordExists(*files));
+  EXPECT_FALSE(disk::DirectoryPresent(*files, disk::kRecordFolder));
+  EXPECT_NO_THROW(disk::RemoveRunTag(*files));
+  EXPECT_TRUE(CaughtInOutError([&] { disk::PlaceRunTag(*files); }));
+  try {
+    disk::WriteLoginRecord(*files, "0123456789", "LI", "VB1");
+    ADD_FAILURE() << "record written without a disk";
+  } catch (const platform::ProgramError& e) {
+    EXPECT_EQ(e.text(), "Cannot create A:\\Source");
+  }
+  EXPECT_FALSE(HostEntryExists(root));
+}
+
+}  // namespace
