@@ -82,6 +82,7 @@ std::optional<std::uint32_t> ParseBinary(std::span<const unsigned char> v, std::
 }  // namespace
 
 std::optional<std::uint32_t> ParseDosAttrib(std::span<const unsigned char> value) {
+  if (value.empty()) return std::nullopt;
   const void* nul = std::memchr(value.data(), '\0', value.size());
   const std::size_t text_size =
       nul != nullptr ? static_cast<const unsigned char*>(nul) - value.data() : value.size();
