@@ -174,24 +174,34 @@ printf 'Torvane KAM\r\n' >"$work/tag.expected"
   field 414243
 } >"$work/record.expected"
 
+# mdir's bare listing of a folder, one full path a line; fails when the folder is not there.
+listing() { mdir -a -b -i "$1" "$2"; }
+lists() {  # IMAGE FOLDER LINE-PATTERN: the folder's listing has a line matching exactly
+  local names
+  names=$(listing "$1" "$2") && grep -Eqx "$3" <<<"$names"
+}
+lacks() {  # IMAGE FOLDER LINE-PATTERN: the folder is there and no line matches
+  local names
+  names=$(listing "$1" "$2") && ! grep -Eiqx "$3" <<<"$names"
+}
+consistent() { fsck.fat -n "$1" >/dev/null; }
+
 check "RUN.TAG carries exactly read-only, hidden and system" \
   test "$(attr_letters "$img" ::/RUN.TAG)" = HRS
 check "RUN.TAG holds the 13 bytes of its line" \
-  cmp -s "$work/tag.expected" <(mcopy -n -i "$img" ::/RUN.TAG -)
-check "the Source folder is listed under the name the program gave it" \
-  bash -c "mdir -i '$img' ::/ | grep -Eq '<DIR>.* Source\$'"
-check "test20.nam is listed under the name the program gave it" \
-  bash -c "mdir -i '$img' ::/Source | grep -Eq ' test20\\.nam\$|^test20 +nam '"
+  cmp "$work/tag.expected" <(mcopy -n -i "$img" ::/RUN.TAG -)
+check "the root lists the folder under the name the program gave it" \
+  lists "$img" ::/ '::/Source/'
+check "Source lists the record under the name the program gave it" \
+  lists "$img" ::/Source '::/Source/test20\.nam'
 check "the login record carries only the archive attribute" \
   test "$(attr_letters "$img" ::/Source/test20.nam)" = A
 check "the login record holds the expected cells" \
   cmp "$work/record.expected" <(mcopy -n -i "$img" ::/Source/test20.nam -)
-check "the full disk keeps no login record" \
-  bash -c "! mdir -i '$full' ::/Source/test20.nam >/dev/null 2>&1"
-check "the full disk keeps no run tag" \
-  bash -c "! mdir -a -i '$full' ::/RUN.TAG >/dev/null 2>&1"
-check "fsck.fat finds both images consistent" \
-  bash -c "fsck.fat -n '$full' >/dev/null && fsck.fat -n '$img' >/dev/null"
+check "the full disk keeps no login record" lacks "$full" ::/Source '::/Source/test20\.nam'
+check "the full disk keeps no run tag" lacks "$full" ::/ '::/RUN\.TAG'
+check "fsck.fat finds the exam disk image consistent" consistent "$img"
+check "fsck.fat finds the full image consistent" consistent "$full"
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"
