@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct ClassPartCase {
   std::string_view property;
   std::optional<std::string_view> class_part;
 };
+
+void PrintTo(const ClassPartCase& c, std::ostream* os) { *os << c.name; }
 
 class ClassPartTest : public testing::TestWithParam<ClassPartCase> {};
 
@@ -44,6 +47,8 @@ struct EqualCase {
   std::string_view b;
   bool equal;
 };
+
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << c.name; }
 
 class EqualIgnoringCaseTest : public testing::TestWithParam<EqualCase> {};
 

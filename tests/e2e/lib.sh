@@ -201,3 +201,35 @@ e2e_expect_exit() {
   [[ $rc != 124 ]] || e2e_fail "$1 did not end within $timeout s"
   [[ $rc == "$expected" ]] || e2e_fail "$1 exited with $rc, expected $expected"
 }
+
+# e2e_lsan_suppressions: programs built with the sanitizers report no leaks that lie
+# inside system libraries (tests/e2e/lsan.supp); the program's own leaks still fail.
+e2e_lsan_suppressions() {
+  export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+# e2e_watch_maps: records every window mapped on $DISPLAY from now on (MapNotify on the
+# root's children, frames included) in $E2E_TMP/maps.log; returns once the watch is seen
+# to work. e2e_maps_count prints how many maps it has recorded.
+e2e_watch_maps() {
+  command -v xev >/dev/null || e2e_fail "xev is not installed (package x11-utils)"
+  : >"$E2E_TMP/maps.log"
+  e2e_bg stdbuf -oL xev -root -event substructure >"$E2E_TMP/maps.raw" 2>&1
+  _e2e_maps_pid=$E2E_PID
+  # A short-lived window of our own proves the watch is in place.
+  local tries=0
+  while ! grep -q '^MapNotify' "$E2E_TMP/maps.raw"; do
+    ((tries++ < 100)) || e2e_fail "e2e_watch_maps: xev saw no map within 10 s"
+    xdotool search --name '^e2e map probe$' >/dev/null 2>&1 ||
+      (xmessage -timeout 1 -name e2e-probe -title 'e2e map probe' probe >/dev/null 2>&1 &)
+    sleep 0.1
+  done
+  _e2e_poll 5 '! xdotool search --name "^e2e map probe\$" >/dev/null 2>&1' || true
+  _e2e_maps_base=$(grep -c '^MapNotify' "$E2E_TMP/maps.raw")
+}
+
+e2e_maps_count() {
+  local now
+  now=$(grep -c '^MapNotify' "$E2E_TMP/maps.raw" || true)
+  echo $((now - _e2e_maps_base))
+}
