@@ -60,7 +60,7 @@ TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : For
   QWidget::setTabOrder(Edit3, Edit4);
   QWidget::setTabOrder(Edit4, Button1);
   // The first showing starts in Edit1; later ones where the candidate left off, which
-  // Qt keeps as the window's focus widget across hiding.
+  // the window keeps as its focus widget while hidden.
   Edit1->setFocus();
 
   // Every hook runs inside the application's guard, as all handlers do.

@@ -1,0 +1,62 @@
+#include "dialog_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/cp936.h"
+
+namespace dialog_test {
+
+BoxWatcher::BoxWatcher() {
+  connect(&timer_, &QTimer::timeout, this, &BoxWatcher::Poll);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && qobject_cast<QDialog*>(now->window()) == nullptr) {
+      last_active_ = now->window();
+    }
+  });
+  timer_.start(5);
+}
+
+std::vector<std::string> BoxWatcher::texts() const {
+  std::vector<std::string> out;
+  for (const Box& box : boxes_) out.push_back(box.text);
+  return out;
+}
+
+void BoxWatcher::Poll() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr || !dialog->isVisible()) return;
+  Box box;
+  box.title = dialog->windowTitle().toStdString();
+  if (auto* error_box = qobject_cast<QMessageBox*>(dialog)) {
+    box.kind = "error";
+    box.text = error_box->text().toStdString();
+  } else {
+    box.kind = "message";
+    if (auto* label = dialog->findChild<QLabel*>()) box.text = label->text().toStdString();
+  }
+  boxes_.push_back(box);
+  dialog->accept();
+  if (last_active_) last_active_->activateWindow();
+}
+
+std::string Utf8(const std::string& cp936) {
+  const auto utf8 = platform::Cp936ToUtf8(cp936);
+  return utf8 ? *utf8 : "<not code page 936>";
+}
+
+void Type(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }
+
+void PressEnter(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Return); }
+
+void PressTab(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Tab); }
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+}  // namespace dialog_test

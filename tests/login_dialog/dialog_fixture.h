@@ -1,0 +1,59 @@
+#pragma once
+
+// In-process fixtures for the login dialog on Qt's offscreen platform: the one
+// application object of the test process, a watcher that reads and dismisses every box
+// the program opens, and typing helpers.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform::ui {
+class Application;
+}
+
+namespace dialog_test {
+
+// The application object made by the test main.
+platform::ui::Application& App();
+
+// A box the program showed: "message" (the program's message box) or "error" (the
+// error box), with its caption and text (UTF-8).
+struct Box {
+  std::string kind;
+  std::string title;
+  std::string text;
+};
+
+// While alive, dismisses each box as soon as it is the active modal window, after
+// noting it, and then activates the window that was active before it, as a window
+// manager does (the offscreen platform does not).
+class BoxWatcher : public QObject {
+ public:
+  BoxWatcher();
+  const std::vector<Box>& boxes() const { return boxes_; }
+  std::vector<std::string> texts() const;
+
+ private:
+  void Poll();
+  QTimer timer_;
+  QPointer<QWidget> last_active_;
+  std::vector<Box> boxes_;
+};
+
+// A code page 936 text as the UTF-8 a box shows.
+std::string Utf8(const std::string& cp936);
+
+// Types text into the focused widget as real key events (letters, digits, blanks).
+void Type(QWidget* widget, const QString& text);
+void PressEnter(QWidget* widget);
+void PressTab(QWidget* widget);
+// Lets queued work (exit hooks) run.
+void Settle();
+
+}  // namespace dialog_test

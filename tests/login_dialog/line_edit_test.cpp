@@ -1,0 +1,175 @@
+// The single-line edit of the window library on real Qt widgets (offscreen platform).
+#include "platform/ui/line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "login/entry_rules.h"
+
+namespace {
+
+using platform::ui::LineEdit;
+
+// A window with two edits and a button, shown and active.
+class EditWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(300, 200);
+    first_ = new LineEdit(&window_);
+    second_ = new LineEdit(&window_);
+    button_ = new QPushButton("OK", &window_);
+    first_->setGeometry(10, 10, 200, 27);
+    second_->setGeometry(10, 50, 200, 27);
+    button_->setGeometry(10, 90, 80, 30);
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    first_->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first_);
+  }
+
+  void SetTicketFilter(LineEdit* edit) {
+    edit->SetKeyPressHook([this](char& c) {
+      seen_.push_back(c);
+      if (!login::TicketCharAllowed(c)) c = 0;
+    });
+  }
+
+  void Commit(LineEdit* edit, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+  }
+
+  QWidget window_;
+  LineEdit* first_ = nullptr;
+  LineEdit* second_ = nullptr;
+  QPushButton* button_ = nullptr;
+  std::string seen_;
+};
+
+TEST_F(EditWindow, TypedLettersBecomeCapitalsAndTheHookFilters) {
+  first_->SetKeyPressHook([](char& c) {
+    if (!login::PaperCodeCharAllowed(c)) c = 0;
+  });
+  QTest::keyClicks(first_, "ja va-2");
+  EXPECT_EQ(first_->text(), "JAVA2");
+  QTest::keyClick(first_, Qt::Key_Backspace);
+  EXPECT_EQ(first_->text(), "JAVA");
+}
+
+TEST_F(EditWindow, HookSeesEnterButNeverTabAndEnterIsNotInserted) {
+  SetTicketFilter(first_);
+  QTest::keyClicks(first_, "12");
+  QTest::keyClick(first_, Qt::Key_Return);
+  QTest::keyClick(first_, Qt::Key_Enter);
+  EXPECT_EQ(seen_, "12\r\r");
+  EXPECT_EQ(first_->text(), "12");
+  QTest::keyClick(first_, Qt::Key_Tab);
+  EXPECT_EQ(seen_, "12\r\r");
+  EXPECT_EQ(QApplication::focusWidget(), second_);
+}
+
+TEST_F(EditWindow, EditingKeysWithoutACharacterPassTheHook) {
+  SetTicketFilter(first_);
+  QTest::keyClicks(first_, "123");
+  QTest::keyClick(first_, Qt::Key_Left);
+  QTest::keyClick(first_, Qt::Key_Delete);
+  EXPECT_EQ(first_->text(), "12");
+  EXPECT_EQ(seen_, "123");
+}
+
+TEST_F(EditWindow, InputMethodCommitsPassTheHook) {
+  SetTicketFilter(first_);
+  Commit(first_, QString::fromUtf8("张1a2"));
+  EXPECT_EQ(first_->text(), "12");
+  EXPECT_EQ(seen_, std::string("\xD5\xC5") + "1a2");
+}
+
+TEST_F(EditWindow, InputMethodCommitsAreUpperCased) {
+  Commit(first_, QString::fromUtf8("li张"));
+  EXPECT_EQ(first_->text(), QString::fromUtf8("LI张"));
+}
+
+TEST_F(EditWindow, PastedTextIsUpperCasedButNotFiltered) {
+  SetTicketFilter(first_);
+  QApplication::clipboard()->setText("vb 1x");
+  first_->paste();
+  EXPECT_EQ(first_->text(), "VB 1X");
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(EditWindow, CharactersCodePage936CannotHoldAreRefused) {
+  first_->SetKeyPressHook([](char&) {});
+  QTest::keyClicks(first_, "wang");
+  // Pasted, committed or typed: the field keeps its text as it was.
+  QApplication::clipboard()->setText(QString::fromUtf8("五😀"));
+  first_->paste();
+  Commit(first_, QString::fromUtf8("\U00020000"));
+  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("😀"));
+  QApplication::sendEvent(first_, &typed);
+  EXPECT_EQ(first_->text(), "WANG");
+  EXPECT_EQ(first_->TextCp936(), "WANG");
+  Commit(first_, QString::fromUtf8("王"));
+  EXPECT_EQ(first_->TextCp936(), "WANG\xCD\xF5");
+}
+
+TEST_F(EditWindow, HasNoLengthLimit) {
+  const QString long_text(200000, QChar('7'));
+  QApplication::clipboard()->setText(long_text);
+  first_->paste();
+  EXPECT_EQ(first_->text().size(), long_text.size());
+}
+
+TEST_F(EditWindow, ExitHookRunsDeferredWhenFocusMovesWithinTheWindow) {
+  std::vector<std::string> exits;
+  first_->SetExitHook([&] { exits.push_back("first"); });
+  second_->SetExitHook([&] { exits.push_back("second"); });
+  second_->setFocus();
+  // Not inside the focus change: only once the event loop gets to it.
+  EXPECT_TRUE(exits.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(exits, std::vector<std::string>{"first"});
+  QTest::mouseClick(button_, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(exits, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(EditWindow, ExitHookDoesNotRunWhenAnotherWindowTakesTheFocus) {
+  int exits = 0;
+  first_->SetExitHook([&] { ++exits; });
+  QWidget box;
+  auto* ok = new QPushButton("OK", &box);
+  box.show();
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  ok->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), ok);
+  box.close();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), first_);
+  EXPECT_EQ(exits, 0);
+}
+
+TEST_F(EditWindow, ExitHookDoesNotRunWhenTheWindowCloses) {
+  int exits = 0;
+  first_->SetExitHook([&] { ++exits; });
+  window_.hide();
+  QApplication::processEvents();
+  EXPECT_EQ(exits, 0);
+}
+
+}  // namespace
