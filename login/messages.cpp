@@ -5,10 +5,10 @@
 namespace login {
 
 // Each text is converted from its readable UTF-8 form once, on first use.
-#define EXAM_MESSAGE(name, utf8)                                 \
-  const std::string& name() {                                    \
+#define EXAM_MESSAGE(name, utf8)                                  \
+  const std::string& name() {                                     \
     static const std::string text = platform::Cp936Literal(utf8); \
-    return text;                                                 \
+    return text;                                                  \
   }
 
 EXAM_MESSAGE(MsgTicketsDiffer, "两次输入的准考证号不一致！重新输入！")
