@@ -42,6 +42,7 @@ into the login record on the disk. exam-disk is the tool for exam-room staff and
 marking side: it shows a disk's status, reads login records and clears a stale run\n\
 tag.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
