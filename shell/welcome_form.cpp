@@ -2,8 +2,8 @@
 
 #include <QFrame>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include "disk/exam_disk.h"
 #include "platform/cp936.h"
@@ -30,11 +30,10 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   SetOuterSize(570, 356);
   SetScreenCentered(true);
 
-  Memo1 = ui::MakeMemo(*this, BannerLines());
+  Memo1 = ui::MakeMemo(*this, BannerLines(), ui::MakeFont(kLishu, 31, true));
   ui::SetBounds(*Memo1, 16, 40, 529, 177);
   Memo1->setReadOnly(true);
   ui::SetTabStop(*Memo1, false);
-  Memo1->setFont(ui::MakeFont(kLishu, 31, true));
   ui::SetTextColor(*Memo1, kRed);
   ui::SetFieldColor(*Memo1, ui::kScrollBarColor);
 
@@ -55,9 +54,8 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetTextColor(*Edit1, kRed);
   ui::SetFieldColor(*Edit1, ui::kActiveBorderColor);
 
-  Memo2 = ui::MakeMemo(*Panel1, NoticeLines());
+  Memo2 = ui::MakeMemo(*Panel1, NoticeLines(), ui::MakeFont(kLishu, 21, true));
   ui::SetBounds(*Memo2, 1, 56, 439, 256);
-  Memo2->setFont(ui::MakeFont(kLishu, 21, true));
   ui::SetTextColor(*Memo2, kBlue);
 
   Button2 = ui::MakeButton(*this, Cp936Literal("考试须知"));

@@ -4,12 +4,21 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include "platform/cp936.h"
 
 namespace platform::ui {
+
+namespace {
+
+// The system's edit control leaves about this much room inside its border.
+constexpr int kMemoMargin = 2;
+
+}  // namespace
 
 QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
 
@@ -61,14 +70,26 @@ void SetTabStop(QWidget& control, bool tab_stop) {
   control.setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-QPlainTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines) {
-  auto* memo = new QPlainTextEdit(&parent);
+QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines,
+                    const QFont& font) {
+  auto* memo = new QTextEdit(&parent);
+  memo->setAcceptRichText(false);
+  memo->setFont(font);
+  memo->document()->setDocumentMargin(kMemoMargin);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setTabChangesFocus(true);
   QStringList lines;
   for (const auto& line : cp936_lines) lines << FromCp936(line);
   memo->setPlainText(lines.join(QChar('\n')));
+  // Qt would space lines by the face's ascent and descent, which for the Chinese faces
+  // is well above the character height, and a memo's last lines would not fit.
+  QTextBlockFormat block;
+  block.setLineHeight(font.pixelSize(), QTextBlockFormat::FixedHeight);
+  QTextCursor all(memo->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(block);
+  memo->setTextCursor(QTextCursor(memo->document()));
   return memo;
 }
 

@@ -6,7 +6,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 class QFrame;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 namespace shell {
@@ -20,11 +20,11 @@ class TForm1 : public platform::ui::Form {
   // The login dialog that Button1 shows modally; created right after this form.
   void SetLoginDialog(platform::ui::Form& dialog) { login_dialog_ = &dialog; }
 
-  QPlainTextEdit* Memo1;
+  QTextEdit* Memo1;
   QPushButton* Button1;
   QFrame* Panel1;
   QLineEdit* Edit1;
-  QPlainTextEdit* Memo2;
+  QTextEdit* Memo2;
   QPushButton* Button2;
 
   void Button1Click();

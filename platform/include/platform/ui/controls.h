@@ -9,7 +9,7 @@
 
 class QFrame;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -36,9 +36,11 @@ void SetFieldColor(QWidget& control, const QColor& color);
 // A control that the keyboard's Tab skips but a click still focuses.
 void SetTabStop(QWidget& control, bool tab_stop);
 
-// A multi-line text box without scroll bars, lines from code page 936 texts; Tab moves
-// the focus on.
-QPlainTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines);
+// A multi-line plain-text box without scroll bars, lines from code page 936 texts, in
+// the given font; Tab moves the focus on. Its lines are as high as the font's character
+// height, as the system's edit control lays them out.
+QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines,
+                    const QFont& font);
 // A push button with a code page 936 caption; Enter and space click it while focused.
 QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption);
 // A panel without caption with a lowered outer bevel (1 px).
