@@ -1,0 +1,346 @@
+#!/bin/bash
+# The login dialog as the candidate uses it: exam-login on Xvfb with openbox, real key
+# and mouse events from xdotool, real drive folders and tmpfs mounts.
+#   login_dialog_test.sh CASE EXAM_LOGIN RECORD_MASK
+# Which box opened is read from the program's stderr (EXAM_LOGIN_ECHO_BOXES=1 makes the
+# message and error boxes echo their text; nothing else changes); that the box is on the
+# screen is checked by its window, captioned with the application title.
+. "$(dirname "$0")/lib.sh"
+
+case=$1 login=$2 mask=$3
+[[ -x $login ]] || e2e_fail "no exam-login at $login"
+command -v xclip >/dev/null || e2e_fail "xclip is not installed (package xclip)"
+e2e_lsan_suppressions
+e2e_start_x
+e2e_start_wm
+
+log="$E2E_TMP/login.err"
+seen=0 # box lines of $log already dealt with
+
+msg() { # the message of the dialog, as the box echoes it
+  case $1 in
+    TicketsDiffer) echo '[message] 两次输入的准考证号不一致！重新输入！' ;;
+    NoName) echo '[message] 未输入姓名！重新输入！' ;;
+    PaperCodeBad) echo '[message] 试卷代号有错！重新输入！' ;;
+    NoDisk) echo '[message] A驱中无盘!' ;;
+    TicketLength) echo '[message] 准考证位数不对！重新输入！' ;;
+    TicketLengthShort) echo '[message] 准考证位数不对！' ;;
+    EntriesDiffer) echo '[message] 两次输入不一致！重新输入！' ;;
+    LoginDone) echo '[message] \r\n\r\n      登  录  成  功！\r\n\r\n\r\n请按试卷要求自行完成上机考试\r\n\r\n' ;;
+  esac
+}
+
+start_login() { # DRIVE
+  EXAM_LOGIN_DRIVE_A=$1 EXAM_LOGIN_ECHO_BOXES=1 e2e_bg "$login" >/dev/null 2>"$log"
+  LOGIN_PID=$E2E_PID
+  WELCOME=$(e2e_wait_window --name '^等级考试$' 15)
+}
+
+open_dialog() { # the welcome window's Login button has the focus
+  xdotool windowactivate --sync "$WELCOME" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers Return
+  DIALOG=$(e2e_wait_window --name '^考生登录$' 10)
+  xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1 || true
+  sleep 0.3
+}
+
+boxes() { grep -E '^\[(message|error)\] ' "$log" || true; }
+
+# expect_box LINE [click]: the next box is LINE; it is on the screen, and Enter (or a
+# click on its OK button) dismisses it.
+expect_box() {
+  local want=$1 how=${2:-enter} tries=100 line
+  while ((tries-- > 0)); do
+    line=$(boxes | sed -n "$((seen + 1))p")
+    [[ -n $line ]] && break
+    sleep 0.1
+  done
+  [[ $line == "$want" ]] || e2e_fail "$case: box $((seen + 1)) was '${line:-none}', expected '$want'"
+  seen=$((seen + 1))
+  local box
+  box=$(e2e_wait_window --name '^上机考试$' 10)
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  # Give the box time to take the keyboard focus after the window manager's activation.
+  sleep 0.3
+  if [[ $how == click ]]; then
+    # OK is centred at the bottom of the box.
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
+  else
+    xdotool key --clearmodifiers Return
+  fi
+  tries=50
+  while ((tries-- > 0)) && xdotool search --onlyvisible --name '^上机考试$' >/dev/null 2>&1; do
+    sleep 0.1
+  done
+  ((tries > 0)) || e2e_fail "$case: the box did not go"
+  sleep 0.2
+}
+
+expect_no_more_boxes() {
+  sleep 0.5
+  local n
+  n=$(boxes | wc -l)
+  ((n == seen)) || e2e_fail "$case: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
+}
+
+keys() { xdotool key --clearmodifiers --delay 40 "$@"; sleep 0.2; }
+type_ascii() { xdotool type --clearmodifiers --delay 40 "$1"; sleep 0.2; }
+type_chinese() { xdotool type --clearmodifiers --delay 120 "$1"; sleep 0.3; }
+
+click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
+  xdotool mousemove --window "$DIALOG" 400 316 click 1
+  sleep 0.3
+}
+
+button_shot() { # the confirm button's pixels, to compare
+  import -silent -window "$DIALOG" -crop 99x41+352+296 +repage "$1" 2>/dev/null ||
+    e2e_fail "$case: no screenshot of the dialog"
+}
+
+# The record for these fields, cell by cell, with the scramble mask.
+expected_record() { # TICKET NAME_UTF8 PAPER_CODE -> file $E2E_TMP/expected
+  : >"$E2E_TMP/expected"
+  local field bytes b v
+  for field in "$1" "$(printf '%s' "$2" | iconv -f UTF-8 -t CP936)" "$3"; do
+    bytes=$(printf '%s' "$field" | od -An -v -tu1)
+    set -- $bytes
+    cell "$#"
+    for b in "$@"; do
+      v=$((b ^ mask))
+      cell "$v"
+    done
+  done
+}
+cell() {
+  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))" >>"$E2E_TMP/expected"
+}
+
+record_is() { # DRIVE TICKET NAME PAPER
+  expected_record "$2" "$3" "$4"
+  [[ -f $1/Source/test20.nam ]] || e2e_fail "$case: no record file"
+  cmp "$E2E_TMP/expected" "$1/Source/test20.nam" ||
+    e2e_fail "$case: record differs: $(od -An -tx1 "$1/Source/test20.nam" | head -3)"
+}
+
+no_record() { [[ ! -e $1/Source/test20.nam ]] || e2e_fail "$case: a record was written"; }
+tag_gone() { [[ ! -e $1/RUN.TAG ]] || e2e_fail "$case: the run tag is still there"; }
+tag_there() { [[ -e $1/RUN.TAG ]] || e2e_fail "$case: the run tag is gone"; }
+still_running() { kill -0 "$LOGIN_PID" 2>/dev/null || e2e_fail "$case: exam-login ended"; }
+
+# Types good entries up to the paper-code field, which gets $1; the focus stays there.
+fill_entries() {
+  type_ascii 1234567890
+  keys Return
+  type_ascii 1234567890
+  keys Return
+  type_chinese "$NAME"
+  keys Return
+  type_ascii "$1"
+}
+
+close_window() { # ID: the window system's close command
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+F4
+  sleep 0.5
+}
+
+# A mount of its own: tmpfs of SIZE, detached at exit.
+scratch_tmpfs() {
+  local dir="$E2E_TMP/mnt"
+  mkdir -p "$dir"
+  mount -t tmpfs -o "size=$1" tmpfs "$dir" || e2e_fail "$case: cannot mount tmpfs (needs root)"
+  e2e_defer "umount -l '$dir'"
+  echo "$dir"
+}
+
+NAME=' 张 三 '
+drive=$(e2e_make_drive)
+
+case $case in
+  whole)
+    start_login "$drive"
+    open_dialog
+    fill_entries java2
+    keys Return # Edit4 -> Button1
+    keys Return # confirm
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 "$NAME" JAVA2
+    tag_gone "$drive"
+    expect_no_more_boxes
+    ;;
+  nine_twice)
+    start_login "$drive"
+    open_dialog
+    type_ascii 123456789
+    keys Tab
+    type_ascii 123456789
+    keys Tab # leaving Edit2 with equal entries says nothing
+    type_chinese "$NAME"
+    keys Tab
+    type_ascii vb1
+    keys Tab # to Button1, the code is good
+    keys Return
+    expect_box "$(msg TicketsDiffer)"
+    expect_no_more_boxes
+    no_record "$drive"
+    tag_there "$drive"
+    still_running
+    ;;
+  lengths)
+    start_login "$drive"
+    open_dialog
+    type_ascii 123
+    keys Return
+    expect_box "$(msg TicketLength)"
+    type_ascii 4567890
+    keys Return # ten digits: on to Edit2
+    type_ascii 12
+    keys Return
+    expect_box "$(msg TicketLengthShort)"
+    expect_no_more_boxes
+    ;;
+  entries_differ)
+    start_login "$drive"
+    open_dialog
+    type_ascii 1234567890
+    keys Return
+    type_ascii 1234567891
+    keys Tab
+    expect_box "$(msg EntriesDiffer)"
+    # Back in Edit1: Enter there checks Edit1 (ten digits), so no box, on to Edit2.
+    keys Return
+    expect_no_more_boxes
+    ;;
+  paper_code)
+    start_login "$drive"
+    open_dialog
+    fill_entries vb
+    keys Tab
+    expect_box "$(msg PaperCodeBad)"
+    keys Return # Enter moves to Button1, which the check does not allow either
+    expect_box "$(msg PaperCodeBad)"
+    # The focus is back in Edit4: a valid code now lets Enter move on and confirm.
+    keys BackSpace BackSpace
+    type_ascii vc2
+    keys Return Return
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 "$NAME" VC2
+    ;;
+  paper_code_click)
+    # Not registered yet: the box that the click opens does not take the first input.
+    start_login "$drive"
+    open_dialog
+    fill_entries vb
+    keys Tab
+    expect_box "$(msg PaperCodeBad)"
+    button_shot "$E2E_TMP/before.png"
+    click_confirm
+    expect_box "$(msg PaperCodeBad)"
+    sleep 0.3
+    button_shot "$E2E_TMP/after.png"
+    diff=$(compare -metric AE "$E2E_TMP/before.png" "$E2E_TMP/after.png" null: 2>&1 || true)
+    [[ $diff == 0 ]] || e2e_fail "$case: the confirm button looks different after the click ($diff pixels)"
+    expect_no_more_boxes
+    ;;
+  shortcuts)
+    start_login "$drive"
+    open_dialog
+    printf 5555555555 | xclip -selection clipboard
+    keys ctrl+v
+    keys Return
+    expect_box "$(msg TicketLength)" # nothing pasted: the field is empty
+    type_ascii 1234567890
+    keys ctrl+a ctrl+x ctrl+c # none of them acts: Enter finds ten digits
+    keys Return
+    expect_no_more_boxes
+    keys shift+Insert # Shift+Insert pastes without a key character: not filtered
+    keys Return
+    # Edit2 now holds the ten fives: Enter moves on, and leaving Edit2 finds them unequal.
+    expect_box "$(msg EntriesDiffer)"
+    ;;
+  no_disk)
+    start_login "$drive"
+    open_dialog
+    fill_entries vb1
+    keys Return
+    rm -rf "$drive"
+    keys Return
+    expect_box "$(msg NoDisk)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    [[ ! -e $drive ]] || e2e_fail "$case: something was written"
+    ;;
+  alt_f4)
+    start_login "$drive"
+    open_dialog
+    type_ascii 12345
+    close_window "$DIALOG"
+    e2e_no_window --name '^考生登录$'
+    tag_gone "$drive"
+    still_running
+    open_dialog
+    type_ascii 67890 # the first five digits are still there: ten now
+    keys Return
+    keys Return # empty Edit2
+    expect_box "$(msg TicketLengthShort)"
+    close_window "$DIALOG"
+    close_window "$WELCOME"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    expect_no_more_boxes
+    ;;
+  read_only | full)
+    mnt=$(scratch_tmpfs 256k)
+    mkdir "$mnt/Source"
+    start_login "$mnt"
+    open_dialog
+    fill_entries java2
+    keys Return
+    if [[ $case == read_only ]]; then
+      mount -o remount,ro "$mnt"
+      err='[error] I/O error 19.'
+    else
+      head -c 300k /dev/zero >"$mnt/filler" 2>/dev/null || true
+      err='[error] I/O error 112.'
+    fi
+    keys Return
+    expect_box "$err"
+    e2e_wait_window --name '^考生登录$' 5 >/dev/null
+    no_record "$mnt"
+    tag_there "$mnt"
+    still_running
+    if [[ $case == read_only ]]; then mount -o remount,rw "$mnt"; else rm -f "$mnt/filler"; fi
+    # The focus is still on the button: confirm again.
+    keys Return
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$mnt" 1234567890 "$NAME" JAVA2
+    tag_gone "$mnt"
+    ;;
+  big_paste)
+    mnt=$(scratch_tmpfs 1440k)
+    start_login "$mnt"
+    open_dialog
+    type_ascii 1234567890
+    keys Return
+    type_ascii 1234567890
+    keys Return
+    head -c 1048576 /dev/zero | tr '\0' 'a' | xclip -selection clipboard
+    keys shift+Insert
+    keys Return
+    type_ascii vb1
+    keys Return
+    keys Return
+    expect_box '[error] I/O error 112.'
+    no_record "$mnt"
+    tag_there "$mnt"
+    still_running
+    close_window "$DIALOG"
+    close_window "$WELCOME"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    tag_gone "$mnt"
+    ;;
+  *) e2e_fail "unknown case $case" ;;
+esac
+echo "PASS: $case"
