@@ -44,7 +44,10 @@ Application::~Application() {
   qt_.reset();
 }
 
-void Application::SetTitle(std::string cp936_title) { title_ = std::move(cp936_title); }
+void Application::SetTitle(std::string cp936_title) {
+  title_ = std::move(cp936_title);
+  if (main_form_ != nullptr) main_form_->setWindowIconText(TitleText());
+}
 
 QString Application::TitleText() const { return FromCp936(title_); }
 
@@ -57,6 +60,9 @@ void Application::RunCreate(Form& form) {
 
 void Application::Run() {
   if (main_form_ == nullptr) return;
+  // The program's entry in a task bar: X11 has no window of the application as such, so
+  // the main form's icon name carries the title.
+  main_form_->setWindowIconText(TitleText());
   main_form_->show();
   if (main_form_closed_) return;
   QApplication::exec();

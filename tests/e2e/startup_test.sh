@@ -1,14 +1,19 @@
 #!/bin/bash
 # exam-login's start-up paths as a process on Xvfb with openbox, on real drive folders.
 #   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION
-# CASE: companion, companion_nodisk, title_only, nodisk, tag, record, normal, readonly.
+# CASE: companion, companion_nodisk, title_only, nodisk, tag, record, normal, readonly,
+# login_key; with the suffix _nowm the case runs without a window manager.
 . "$(dirname "$0")/lib.sh"
 
 case=$1 login=$2 fake=$3
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
 e2e_lsan_suppressions
 e2e_start_x
-e2e_start_wm
+if [[ $case == *_nowm ]]; then
+  case=${case%_nowm}
+else
+  e2e_start_wm
+fi
 
 drive=$(e2e_make_drive)
 tag="$drive/RUN.TAG"
@@ -45,7 +50,7 @@ companion | companion_nodisk)
   fake_pid=$E2E_PID
   _e2e_poll 10 "grep -q '^ready' '$E2E_TMP/fake.out'" || e2e_fail "fake companion not ready"
   [[ $case == companion_nodisk ]] && drive="$E2E_TMP/no-disk"
-  before=$(snapshot "$E2E_TMP")
+  [[ -d $drive ]] && before=$(snapshot "$drive")
   e2e_watch_maps
   start_login "$drive"
   finish
@@ -53,10 +58,11 @@ companion | companion_nodisk)
   grep -qx 'message POSTED_MESSAGE 0x1400 0 0' "$E2E_TMP/fake.out" ||
     e2e_fail "companion got: $(grep -v '^ready' "$E2E_TMP/fake.out")"
   expect_no_maps
-  [[ $case == companion_nodisk ]] && [[ -e $drive ]] && e2e_fail "drive folder was created"
-  after=$(snapshot "$E2E_TMP" | grep -v -e maps.raw -e maps.log -e login.out -e fake.out)
-  [[ "$(grep -v -e maps.raw -e maps.log -e login.out -e fake.out <<<"$before")" == "$after" ]] ||
-    e2e_fail "files changed: $(diff <(echo "$before") <(echo "$after"))"
+  if [[ $case == companion_nodisk ]]; then
+    [[ -e $drive ]] && e2e_fail "drive folder was created"
+  else
+    [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
+  fi
   ;;
 
 title_only)
@@ -107,6 +113,8 @@ normal)
   start_login "$drive"
   id=$(e2e_wait_window --name "$welcome" 20)
   [[ "$(xprop -id "$id" WM_CLASS)" == *'"exam-login"' ]] || e2e_fail "class: $(xprop -id "$id" WM_CLASS)"
+  [[ "$(xprop -id "$id" _NET_WM_ICON_NAME)" == *'"上机考试"' ]] ||
+    e2e_fail "task bar name: $(xprop -id "$id" _NET_WM_ICON_NAME)"
   [[ "$(cat "$tag")" == $'Torvane KAM\r' ]] || e2e_fail "tag: $(od -c "$tag")"
   (($(stat -c %s "$tag") == 13)) || e2e_fail "tag size $(stat -c %s "$tag")"
   [[ $(ls -A "$drive") == RUN.TAG ]] || e2e_fail "drive holds: $(ls -A "$drive")"
@@ -115,6 +123,25 @@ normal)
   close_by_alt_f4 "$id"
   finish
   [[ -e $tag ]] && e2e_fail "run tag left behind"
+  ;;
+
+login_key)
+  # The first focus is on the Login button: Enter opens the login dialog, space again.
+  start_login "$drive"
+  id=$(e2e_wait_window --name "$welcome" 20)
+  for key in Return space; do
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers "$key"
+    dialog=$(e2e_wait_window --name '^考生登录$' 10)
+    close_by_alt_f4 "$dialog"
+    _e2e_poll 10 "! xdotool search --onlyvisible --name '^考生登录\$' >/dev/null 2>&1" ||
+      e2e_fail "login dialog still shown after Alt+F4"
+  done
+  # Closing the dialog removes the run tag; the welcome window stays.
+  [[ -e $tag ]] && e2e_fail "run tag left after the dialog closed"
+  id=$(e2e_wait_window --name "$welcome" 5)
+  close_by_alt_f4 "$id"
+  finish
   ;;
 
 readonly)

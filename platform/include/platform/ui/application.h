@@ -30,7 +30,8 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Code page 936; captions every message box and error box.
+  // Code page 936; captions every message box and error box, and is the main form's icon
+  // name, which task bars show.
   void SetTitle(std::string cp936_title);
   const std::string& Title() const { return title_; }
   QString TitleText() const;
