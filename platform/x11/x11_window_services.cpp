@@ -1,63 +1,183 @@
-// FindWindowA and PostMessageA for the companion hand-off, on one Xlib connection.
+// FindWindowA and PostMessageA for the companion hand-off, on one X connection (libxcb).
 //
 // A companion is a top-level window whose WM_CLASS class part names it. Under a window
 // manager the root's children are frames; the window the companion made is the first
 // descendant carrying WM_STATE. The message travels as a ClientMessage of type
 // POSTED_MESSAGE, format 32: l[0] message, l[1] first parameter, l[2] second.
+//
+// The lookup runs on every start, so it must cost little more than connecting. It asks
+// its questions one tree level at a time: every request of a level is sent before the
+// first reply is read, so the walk costs one round trip per level of the tree (three or
+// four under a window manager) however many windows the desktop holds.
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
-#include <deque>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/companion.h"
+#include "quiet_stderr.h"
 #include "wm_class.h"
-#include "x11_error_scope.h"
 
 namespace platform {
 
 namespace {
 
-class X11WindowServices final : public WindowServices {
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// WM_CLASS is two short names; one request of this many 32-bit units reads it whole in
+// practice, and a longer value is read again in full.
+constexpr std::uint32_t kClassRequestUnits = 256;
+
+// What the lookup needs to know of one window, asked for all at once.
+struct WindowFacts {
+  bool has_wm_state = false;
+  bool transient = false;
+  std::optional<std::string> wm_class;  // an 8-bit WM_CLASS value, whole
+  std::vector<xcb_window_t> children;   // bottom to top
+};
+
+// The requests for one window's facts, sent but not yet answered.
+struct PendingFacts {
+  xcb_window_t window;
+  std::optional<xcb_get_property_cookie_t> wm_state;
+  xcb_get_property_cookie_t transient_for;
+  xcb_get_property_cookie_t wm_class;
+  xcb_query_tree_cookie_t tree;
+};
+
+class XcbWindowServices final : public WindowServices {
  public:
-  X11WindowServices() {
-    x11::X11ErrorScope errors;
+  XcbWindowServices() {
+    int screen_number = 0;
+    xcb_connection_t* connection = nullptr;
     {
       x11::QuietStderr quiet;
-      display_ = XOpenDisplay(nullptr);
+      connection = xcb_connect(nullptr, &screen_number);
     }
-    if (display_ != nullptr) XSetIOErrorExitHandler(display_, &MarkLost, &connection_lost_);
+    if (xcb_connection_has_error(connection) != 0) {
+      xcb_disconnect(connection);
+      return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+      xcb_disconnect(connection);
+      return;
+    }
+    root_ = screens.data->root;
+    connection_ = connection;
   }
 
-  ~X11WindowServices() override {
-    if (display_ == nullptr) return;
-    // Closing reads what the server still had to say, such as the error for a message
-    // posted to a window that has gone; that stays silent too.
-    x11::X11ErrorScope errors;
-    XCloseDisplay(display_);
+  ~XcbWindowServices() override {
+    if (connection_ == nullptr) return;
+    // A request the server has not answered yet may be dropped when the connection
+    // closes right behind it (measured: about one posted message in twenty with Xvfb),
+    // so a posted message is seen through before closing, as Xlib's XCloseDisplay does.
+    if (posted_ && Usable()) {
+      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    xcb_disconnect(connection_);
   }
 
-  X11WindowServices(const X11WindowServices&) = delete;
-  X11WindowServices& operator=(const X11WindowServices&) = delete;
+  XcbWindowServices(const XcbWindowServices&) = delete;
+  XcbWindowServices& operator=(const XcbWindowServices&) = delete;
+
+  bool Connected() const override { return connection_ != nullptr; }
 
   std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) override {
     if (!Usable()) return std::nullopt;
-    x11::X11ErrorScope errors;
-    const Atom wm_state = XInternAtom(display_, "WM_STATE", True);
-    const std::vector<Window> tops = Children(DefaultRootWindow(display_));
+    const auto atom_cookie = xcb_intern_atom(connection_, 1, 8, "WM_STATE");
+    const auto root_tree = xcb_query_tree(connection_, root_);
+    const xcb_atom_t wm_state = AtomOf(atom_cookie);
+    const std::vector<xcb_window_t> top_windows = Children(root_tree);
+
+    // Level 0: the tops themselves, with their attributes.
+    struct Top {
+      xcb_window_t window = 0;
+      bool viewable = false;
+      WindowFacts facts;        // of the top
+      xcb_window_t client = 0;  // 0 while still looked for
+      WindowFacts client_facts;
+    };
+    std::vector<Top> tops;
+    tops.reserve(top_windows.size());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<PendingFacts> pending;
+    for (const xcb_window_t window : top_windows) {
+      tops.emplace_back().window = window;
+      attributes.push_back(xcb_get_window_attributes(connection_, window));
+      pending.push_back(AskFacts(window, wm_state));
+    }
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      Top& top = tops[i];
+      Reply<xcb_get_window_attributes_reply_t> reply(
+          xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+      top.viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+      top.facts = ReadFacts(pending[i]);
+      // The top is its own client when it carries WM_STATE or no window manager ever
+      // named that atom; an unmapped top is skipped and needs no client.
+      if (!top.viewable || wm_state == XCB_ATOM_NONE || top.facts.has_wm_state) {
+        top.client = top.window;
+        top.client_facts = top.facts;
+      }
+    }
+
+    // Breadth first below every top still without a client, all tops' windows of one
+    // depth in one batch. A level lists each top's windows in the order a queue would
+    // visit them, so the first with WM_STATE in a top's part of a level is the one a
+    // breadth-first search from that top finds.
+    struct Entry {
+      std::size_t top;
+      xcb_window_t window;
+    };
+    std::vector<Entry> level;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      if (tops[i].client != 0) continue;
+      for (const xcb_window_t child : tops[i].facts.children) level.push_back({i, child});
+    }
+    while (!level.empty() && Usable()) {
+      pending.clear();
+      for (const Entry& entry : level) pending.push_back(AskFacts(entry.window, wm_state));
+      std::vector<Entry> next;
+      for (std::size_t j = 0; j < level.size(); ++j) {
+        WindowFacts facts = ReadFacts(pending[j]);
+        Top& top = tops[level[j].top];
+        if (top.client != 0) continue;
+        if (facts.has_wm_state) {
+          top.client = level[j].window;
+          top.client_facts = std::move(facts);
+          continue;
+        }
+        for (const xcb_window_t child : facts.children) next.push_back({level[j].top, child});
+      }
+      // A found top's deeper windows are of no more interest.
+      std::erase_if(next, [&tops](const Entry& entry) { return tops[entry.top].client != 0; });
+      level = std::move(next);
+    }
+    if (!Usable()) return std::nullopt;
+
     // XQueryTree lists bottom to top; the topmost match wins, as on Windows.
-    for (auto top = tops.rbegin(); top != tops.rend() && Usable(); ++top) {
-      if (!Viewable(*top)) continue;
-      const Window client = ClientWindow(*top, wm_state);
-      if (HasProperty(client, XA_WM_TRANSIENT_FOR)) continue;
-      const std::optional<std::string> wm_class = StringProperty(client, XA_WM_CLASS);
-      if (!wm_class) continue;
-      const auto window_class = x11::ClassPartOfWmClass(*wm_class);
+    for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
+      if (!top->viewable) continue;
+      if (top->client == 0) {  // no descendant carries WM_STATE
+        top->client = top->window;
+        top->client_facts = std::move(top->facts);
+      }
+      const WindowFacts& client = top->client_facts;
+      if (client.transient || !client.wm_class) continue;
+      const auto window_class = x11::ClassPartOfWmClass(*client.wm_class);
       if (window_class && x11::EqualIgnoringAsciiCase(*window_class, class_name)) {
-        return static_cast<NativeWindow>(client);
+        return static_cast<NativeWindow>(top->client);
       }
     }
     return std::nullopt;
@@ -66,111 +186,109 @@ class X11WindowServices final : public WindowServices {
   void PostWindowMessage(NativeWindow window, std::uint32_t message, std::intptr_t wparam,
                          std::intptr_t lparam) override {
     if (!Usable()) return;
-    x11::X11ErrorScope errors;
-    const Atom type = XInternAtom(display_, "POSTED_MESSAGE", False);
-    if (type == None) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(message);
-    event.xclient.data.l[1] = static_cast<long>(wparam);
-    event.xclient.data.l[2] = static_cast<long>(lparam);
+    const xcb_atom_t type =
+        AtomOf(xcb_intern_atom(connection_, 0, std::strlen(kPostedMessage), kPostedMessage));
+    if (type == XCB_ATOM_NONE) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    // On the wire each long is 32 bits; a negative parameter keeps its two's complement.
+    event.data.data32[0] = message;
+    event.data.data32[1] = static_cast<std::uint32_t>(wparam);
+    event.data.data32[2] = static_cast<std::uint32_t>(lparam);
     // Event mask 0: delivered to the client that created the window. No answer is
     // awaited; a window that vanished meanwhile only earns an error nobody reads.
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
+    static_assert(sizeof event == 32);
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+    posted_ = true;
   }
 
  private:
-  static void MarkLost(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
+  static constexpr const char* kPostedMessage = "POSTED_MESSAGE";
 
-  bool Usable() const { return display_ != nullptr && !connection_lost_; }
-
-  std::vector<Window> Children(Window window) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> result;
-    if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0 &&
-        children != nullptr) {
-      result.assign(children, children + count);
-    }
-    if (children != nullptr) XFree(children);
-    return result;
+  bool Usable() const {
+    return connection_ != nullptr && xcb_connection_has_error(connection_) == 0;
   }
 
-  bool Viewable(Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+  // Errors (a window that vanished between listing and asking) come back in place of
+  // the reply and read as "nothing there".
+  template <class Cookie, class ReplyFn>
+  auto Answer(Cookie cookie, ReplyFn reply_fn) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = reply_fn(connection_, cookie, &error);
+    std::free(error);
+    return Reply<std::remove_pointer_t<decltype(reply)>>(reply);
   }
 
-  bool HasProperty(Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long bytes_after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display_, window, property, 0, 0, False, AnyPropertyType,
-                                          &type, &format, &items, &bytes_after, &data);
-    if (data != nullptr) XFree(data);
-    return status == Success && type != None;
+  xcb_atom_t AtomOf(xcb_intern_atom_cookie_t cookie) {
+    const auto reply = Answer(cookie, xcb_intern_atom_reply);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
 
-  // An 8-bit property's bytes, whole; nullopt when absent or of another format.
-  std::optional<std::string> StringProperty(Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long bytes_after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, 0, False, AnyPropertyType, &type, &format,
-                           &items, &bytes_after, &data) != Success) {
-      return std::nullopt;
-    }
-    if (data != nullptr) XFree(data);
-    if (type == None || format != 8) return std::nullopt;
-    data = nullptr;
-    const long length = static_cast<long>((bytes_after + 3) / 4);
-    if (XGetWindowProperty(display_, window, property, 0, length, False, AnyPropertyType, &type,
-                           &format, &items, &bytes_after, &data) != Success) {
-      return std::nullopt;
-    }
-    std::optional<std::string> result;
-    if (type != None && format == 8 && data != nullptr) {
-      result.emplace(reinterpret_cast<const char*>(data), items);
-    }
-    if (data != nullptr) XFree(data);
-    return result;
+  std::vector<xcb_window_t> Children(xcb_query_tree_cookie_t cookie) {
+    const auto reply = Answer(cookie, xcb_query_tree_reply);
+    if (!reply) return {};
+    const xcb_window_t* children = xcb_query_tree_children(reply.get());
+    return {children, children + xcb_query_tree_children_length(reply.get())};
   }
 
-  // The window its client made inside a top-level window: the top itself when it
-  // carries WM_STATE or no window manager ever named that atom, else the first
-  // descendant with WM_STATE, level by level, else the top itself.
-  Window ClientWindow(Window top, Atom wm_state) {
-    if (wm_state == None || HasProperty(top, wm_state)) return top;
-    std::deque<Window> queue;
-    for (Window child : Children(top)) queue.push_back(child);
-    while (!queue.empty() && Usable()) {
-      const Window window = queue.front();
-      queue.pop_front();
-      if (HasProperty(window, wm_state)) return window;
-      for (Window child : Children(window)) queue.push_back(child);
+  PendingFacts AskFacts(xcb_window_t window, xcb_atom_t wm_state) {
+    PendingFacts pending{window, std::nullopt, {}, {}, {}};
+    if (wm_state != XCB_ATOM_NONE) {
+      pending.wm_state =
+          xcb_get_property(connection_, 0, window, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
     }
-    return top;
+    pending.transient_for = xcb_get_property(connection_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                             XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+    pending.wm_class = xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS,
+                                        XCB_GET_PROPERTY_TYPE_ANY, 0, kClassRequestUnits);
+    pending.tree = xcb_query_tree(connection_, window);
+    return pending;
   }
 
-  Display* display_ = nullptr;
-  bool connection_lost_ = false;
+  WindowFacts ReadFacts(const PendingFacts& pending) {
+    WindowFacts facts;
+    if (pending.wm_state) {
+      const auto reply = Answer(*pending.wm_state, xcb_get_property_reply);
+      facts.has_wm_state = reply && reply->type != XCB_ATOM_NONE;
+    }
+    {
+      const auto reply = Answer(pending.transient_for, xcb_get_property_reply);
+      facts.transient = reply && reply->type != XCB_ATOM_NONE;
+    }
+    {
+      auto reply = Answer(pending.wm_class, xcb_get_property_reply);
+      if (reply && reply->type != XCB_ATOM_NONE && reply->format == 8 && reply->bytes_after > 0) {
+        // Longer than asked for: ask again for all of it.
+        const std::uint32_t units =
+            (xcb_get_property_value_length(reply.get()) + reply->bytes_after + 3) / 4;
+        reply = Answer(xcb_get_property(connection_, 0, pending.window, XCB_ATOM_WM_CLASS,
+                                        XCB_GET_PROPERTY_TYPE_ANY, 0, units),
+                       xcb_get_property_reply);
+      }
+      if (reply && reply->type != XCB_ATOM_NONE && reply->format == 8) {
+        facts.wm_class.emplace(
+            static_cast<const char*>(xcb_get_property_value(reply.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+      }
+    }
+    facts.children = Children(pending.tree);
+    return facts;
+  }
+
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
+  bool posted_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<WindowServices> ConnectWindowServices() {
-  return std::make_unique<X11WindowServices>();
+  return std::make_unique<XcbWindowServices>();
 }
 
 }  // namespace platform

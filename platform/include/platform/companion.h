@@ -16,6 +16,9 @@ class WindowServices {
  public:
   virtual ~WindowServices() = default;
 
+  // Whether the connection to the display was made. Without it nothing is ever found.
+  virtual bool Connected() const = 0;
+
   // FindWindowA with a class name and no window name: a mapped top-level window whose
   // class equals class_name ignoring ASCII case; titles never count.
   virtual std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) = 0;

@@ -1,26 +1,9 @@
-#include "x11_error_scope.h"
+#include "quiet_stderr.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::x11 {
-
-namespace {
-
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-int IgnoreIoError(Display*) { return 0; }
-
-}  // namespace
-
-X11ErrorScope::X11ErrorScope()
-    : previous_error_handler_(XSetErrorHandler(IgnoreError)),
-      previous_io_error_handler_(XSetIOErrorHandler(IgnoreIoError)) {}
-
-X11ErrorScope::~X11ErrorScope() {
-  XSetIOErrorHandler(previous_io_error_handler_);
-  XSetErrorHandler(previous_error_handler_);
-}
 
 QuietStderr::QuietStderr() {
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
