@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "disk/exam_disk.h"
 #include "login/login_dialog.h"
 #include "platform/companion.h"
 #include "platform/drive.h"
@@ -27,6 +28,13 @@ int RunExamLogin(int& argc, char** argv) {
 
   // The file services outlive the application object, whose forms use them.
   const auto fs = platform::MakeFileServices(platform::DriveA::FromEnvironment());
+  // The welcome window's start conditions, asked before paying for the application
+  // object and its windows: with a run tag, or else without a disk, the program ends
+  // here as FormCreate would end it, silently. FormCreate asks again, as the disk may
+  // change in between.
+  if (disk::RunTagExists(*fs)) return 0;
+  if (!disk::ExamDiskPresent(*fs)) return 0;
+
   platform::ui::Application app(argc, argv);
   // FormCreate may end the process here, silently.
   auto& welcome = app.CreateForm<TForm1>(*fs);
