@@ -1,5 +1,8 @@
 #include "shell/startup.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "disk/exam_disk.h"
 #include "login/login_dialog.h"
 #include "platform/companion.h"
@@ -11,20 +14,41 @@ namespace shell {
 
 namespace {
 
+enum class Companion { kNoDisplay, kAbsent, kHandedOff };
+
 // Before any Qt object exists: a running companion gets the hand-off message, posted
 // without waiting, and this program ends without a window or a look at the disk.
-bool HandedOffToCompanion() {
+Companion HandOffToCompanion() {
   const auto windows = platform::ConnectWindowServices();
+  if (!windows->Connected()) return Companion::kNoDisplay;
   const auto companion = windows->FindWindowByClass(kCompanionClass);
-  if (!companion) return false;
+  if (!companion) return Companion::kAbsent;
   windows->PostWindowMessage(*companion, kHandOffMessage, 0, 0);
-  return true;
+  return Companion::kHandedOff;
+}
+
+void ReportNoDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr, "exam-login: cannot open display (DISPLAY is not set)\n");
+  } else {
+    std::fprintf(stderr, "exam-login: cannot open display \"%s\"\n", display);
+  }
 }
 
 }  // namespace
 
 int RunExamLogin(int& argc, char** argv) {
-  if (HandedOffToCompanion()) return 0;
+  switch (HandOffToCompanion()) {
+    case Companion::kHandedOff:
+      return 0;
+    case Companion::kNoDisplay:
+      // Nothing could be shown; the disk is left as it is.
+      ReportNoDisplay();
+      return 1;
+    case Companion::kAbsent:
+      break;
+  }
 
   // The file services outlive the application object, whose forms use them.
   const auto fs = platform::MakeFileServices(platform::DriveA::FromEnvironment());

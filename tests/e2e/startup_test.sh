@@ -2,7 +2,7 @@
 # exam-login's start-up paths as a process on Xvfb with openbox, on real drive folders.
 #   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION
 # CASE: companion, companion_nodisk, title_only, nodisk, tag, record, normal, readonly,
-# login_key; with the suffix _nowm the case runs without a window manager.
+# login_key, nodisplay; with the suffix _nowm the case runs without a window manager.
 . "$(dirname "$0")/lib.sh"
 
 case=$1 login=$2 fake=$3
@@ -163,6 +163,31 @@ readonly)
   [[ -z $(ls -A "$mnt") ]] || e2e_fail "read-only drive holds: $(ls -A "$mnt")"
   close_by_alt_f4 "$id"
   finish
+  ;;
+
+nodisplay)
+  # No X display to open, none named or one where no server listens: one line on
+  # stderr naming the display, exit code 1, the disk as it was.
+  free=64999
+  while [[ -e /tmp/.X11-unix/X$free || -e /tmp/.X$free-lock ]]; do free=$((free - 1)); done
+  before=$(snapshot "$drive")
+  for display in unset ":$free"; do
+    if [[ $display == unset ]]; then
+      env=(-u DISPLAY)
+      expected='exam-login: cannot open display (DISPLAY is not set)'
+    else
+      env=("DISPLAY=$display")
+      expected="exam-login: cannot open display \"$display\""
+    fi
+    rc=0
+    timeout 20 env "${env[@]}" EXAM_LOGIN_DRIVE_A="$drive" "$login" >"$E2E_TMP/login.out" \
+      2>"$E2E_TMP/login.err" || rc=$?
+    ((rc == 1)) || e2e_fail "$display: exit code $rc: $(cat "$E2E_TMP/login.err")"
+    [[ "$(cat "$E2E_TMP/login.err")" == "$expected" ]] ||
+      e2e_fail "$display: stderr: $(cat "$E2E_TMP/login.err")"
+    [[ -s $E2E_TMP/login.out ]] && e2e_fail "$display: stdout: $(cat "$E2E_TMP/login.out")"
+    [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "$display: drive changed: $(ls -lA "$drive")"
+  done
   ;;
 
 *) e2e_fail "unknown case $case" ;;
