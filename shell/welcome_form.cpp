@@ -37,20 +37,19 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetTextColor(*Memo1, kRed);
   ui::SetFieldColor(*Memo1, ui::kScrollBarColor);
 
-  Button1 = ui::MakeButton(*this, Cp936Literal("登 录"));
+  Button1 = ui::MakeButton(*this, Cp936Literal("登 录"), ui::MakeFont(kLishu, 23));
   ui::SetBounds(*Button1, 464, 264, 97, 49);
-  Button1->setFont(ui::MakeFont(kLishu, 23));
   ui::SetTextColor(*Button1, kGreen);
 
   Panel1 = ui::MakeLoweredPanel(*this);
   ui::SetBounds(*Panel1, 16, 8, 441, 313);
   Panel1->hide();
 
-  Edit1 = ui::MakeBorderlessEdit(*Panel1, Cp936Literal("考 试 须 知"));
+  Edit1 =
+      ui::MakeBorderlessEdit(*Panel1, Cp936Literal("考 试 须 知"), ui::MakeFont(kLishu, 29, true));
   ui::SetBounds(*Edit1, 120, 16, 177, 32);
   ui::SetTabStop(*Edit1, false);
   Edit1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Edit1->setFont(ui::MakeFont(kLishu, 29, true));
   ui::SetTextColor(*Edit1, kRed);
   ui::SetFieldColor(*Edit1, ui::kActiveBorderColor);
 
@@ -58,9 +57,8 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetBounds(*Memo2, 1, 56, 439, 256);
   ui::SetTextColor(*Memo2, kBlue);
 
-  Button2 = ui::MakeButton(*this, Cp936Literal("考试须知"));
+  Button2 = ui::MakeButton(*this, Cp936Literal("考试须知"), ui::MakeFont(kLishu, 23));
   ui::SetBounds(*Button2, 288, 264, 129, 49);
-  Button2->setFont(ui::MakeFont(kLishu, 23));
   ui::SetTextColor(*Button2, kGreen);
 
   // Memo1 (not a tab stop), Button1, Panel1 with Edit1 (not a tab stop) and Memo2, Button2.

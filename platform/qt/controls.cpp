@@ -101,6 +101,15 @@ QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption) {
   return button;
 }
 
+QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption, const QFont& font) {
+  auto* button = new QPushButton(&parent);
+  button->setFont(font);
+  button->setText(FromCp936(cp936_caption));
+  button->setAutoDefault(true);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
 QFrame* MakeLoweredPanel(QWidget& parent) {
   auto* panel = new QFrame(&parent);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -108,9 +117,14 @@ QFrame* MakeLoweredPanel(QWidget& parent) {
   return panel;
 }
 
-QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text) {
-  auto* edit = new QLineEdit(FromCp936(cp936_text), &parent);
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font) {
+  // An edit lays out its text at once: in the font it is to show, so the Chinese text is
+  // never first shaped in the form's Latin font, which sends Qt through its whole list
+  // of fallback fonts.
+  auto* edit = new QLineEdit(&parent);
+  edit->setFont(font);
   edit->setFrame(false);
+  edit->setText(FromCp936(cp936_text));
   return edit;
 }
 

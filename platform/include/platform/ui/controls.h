@@ -43,9 +43,11 @@ QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines
                     const QFont& font);
 // A push button with a code page 936 caption; Enter and space click it while focused.
 QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption);
+// The same in the given font, set before the caption.
+QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption, const QFont& font);
 // A panel without caption with a lowered outer bevel (1 px).
 QFrame* MakeLoweredPanel(QWidget& parent);
-// A single-line edit without border.
-QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text);
+// A single-line edit without border, its text in the given font.
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font);
 
 }  // namespace platform::ui
