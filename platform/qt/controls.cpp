@@ -18,6 +18,12 @@ namespace {
 // The system's edit control leaves about this much room inside its border.
 constexpr int kMemoMargin = 2;
 
+// The Chinese faces. Their Debian stand-ins, AR PL UKai and UMing, carry no hinting
+// instructions, so FreeType would hint them automatically; its analysis of a Chinese
+// face first loads about a hundred reference glyphs, which kept some 3 MiB of ukai.ttc
+// resident and cost milliseconds at every start. They are drawn from their outlines.
+bool IsChineseFace(std::string_view face) { return face == "隶书" || face == "宋体"; }
+
 }  // namespace
 
 QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
@@ -26,6 +32,7 @@ QFont MakeFont(std::string_view face, int pixel_height, bool bold) {
   QFont font(QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())));
   font.setPixelSize(pixel_height);
   font.setBold(bold);
+  if (IsChineseFace(face)) font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 
