@@ -1,9 +1,12 @@
 #include "platform/ui/line_edit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <limits>
 #include <optional>
@@ -87,15 +90,75 @@ void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
 void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
   if (old != this || now == nullptr || now == this || !exit_) return;
   if (now->window() != window()) return;
-  // Deferred: a modal box opened inside a focus change made by a mouse press would leave
-  // the pressed button down. By the time this runs the field may have been hidden with
-  // its window, in which case the focus did not move within a showing window any more.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (exit_ && window()->isVisible()) exit_();
-      },
-      Qt::QueuedConnection);
+  exit_to_ = now;
+  if (exit_state_ == ExitState::kPending) return;
+  if (exit_state_ == ExitState::kRunning) {
+    // Left again from inside its own hook: that move owes an exit of its own.
+    exit_again_ = true;
+    return;
+  }
+  exit_state_ = ExitState::kPending;
+  qApp->installEventFilter(this);
+  // Deferred: a modal box opened inside the focus change of a mouse press would leave the
+  // pressed button down.
+  QMetaObject::invokeMethod(this, &LineEdit::RunExitUnlessPointerHeld, Qt::QueuedConnection);
+}
+
+void LineEdit::RunExitUnlessPointerHeld() {
+  if (exit_state_ != ExitState::kPending) return;
+  // A press that is still held waits for its release (eventFilter): a box opened now
+  // would take the pointer from the control being clicked in the middle of its click.
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  RunExit();
+}
+
+bool LineEdit::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+      // The first object to see a release is the window it goes to, before any control.
+      // The queued run may not have come yet: X hands a quick click's press and release
+      // over together, and Qt delivers both before queued work. Running the hook here,
+      // the control being clicked sees the release after it.
+      if (exit_state_ == ExitState::kPending &&
+          static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+        RunExit();
+      }
+      break;
+    case QEvent::WindowBlocked:
+      // The hook opened a box: the click that took the focus ends here. The button lets go
+      // at once, not only when the box takes the focus, so that it is never painted
+      // pressed behind the box, and the release that follows clicks nothing.
+      if (exit_state_ == ExitState::kRunning && watched == window()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(exit_to_.data());
+            button != nullptr && button->isDown()) {
+          button->setDown(false);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void LineEdit::RunExit() {
+  exit_state_ = ExitState::kRunning;
+  // By now the field may have been hidden with its window, in which case the focus did
+  // not move within a showing window any more.
+  if (exit_ && window()->isVisible()) {
+    QPointer<LineEdit> self(this);
+    exit_();
+    if (!self) return;
+  }
+  if (exit_again_) {
+    exit_again_ = false;
+    exit_state_ = ExitState::kPending;
+    QMetaObject::invokeMethod(this, &LineEdit::RunExitUnlessPointerHeld, Qt::QueuedConnection);
+    return;
+  }
+  exit_state_ = ExitState::kNone;
+  exit_to_ = nullptr;
+  qApp->removeEventFilter(this);
 }
 
 }  // namespace platform::ui

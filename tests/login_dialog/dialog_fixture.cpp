@@ -40,6 +40,7 @@ void BoxWatcher::Poll() {
     if (auto* label = dialog->findChild<QLabel*>()) box.text = label->text().toStdString();
   }
   boxes_.push_back(box);
+  if (probe_) probe_();
   dialog->accept();
   if (last_active_) last_active_->activateWindow();
 }
@@ -58,5 +59,17 @@ void PressTab(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Tab); }
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
+
+void ClickOn(QWidget* control, Click how) {
+  if (how == Click::kQuick) {
+    QTest::mouseClick(control, Qt::LeftButton);
+    return;
+  }
+  QTest::mousePress(control, Qt::LeftButton);
+  Settle();
+  QTest::mouseRelease(control, Qt::LeftButton);
+}
+
+const char* ClickName(Click how) { return how == Click::kQuick ? "Quick" : "Held"; }
 
 }  // namespace dialog_test

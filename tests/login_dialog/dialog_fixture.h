@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,10 +40,14 @@ class BoxWatcher : public QObject {
   BoxWatcher();
   const std::vector<Box>& boxes() const { return boxes_; }
   std::vector<std::string> texts() const;
+  // Runs while each box is showing, before it is dismissed: to look at the windows
+  // behind it.
+  void OnBox(std::function<void()> probe) { probe_ = std::move(probe); }
 
  private:
   void Poll();
   QTimer timer_;
+  std::function<void()> probe_;
   QPointer<QWidget> last_active_;
   std::vector<Box> boxes_;
 };
@@ -55,5 +61,14 @@ void PressEnter(QWidget* widget);
 void PressTab(QWidget* widget);
 // Lets queued work (exit hooks) run.
 void Settle();
+
+// A left click on a control, through the window it sits in as a click from the window
+// system. A quick click's press and release reach the program together, before queued
+// work runs (xdotool's clicks, a fast hand); a held one lets the event loop run between
+// them.
+enum class Click { kQuick, kHeld };
+void ClickOn(QWidget* control, Click how);
+const char* ClickName(Click how);
+inline void PrintTo(Click how, std::ostream* os) { *os << ClickName(how) << " click"; }
 
 }  // namespace dialog_test

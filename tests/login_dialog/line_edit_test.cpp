@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dialog_fixture.h"
 #include "login/entry_rules.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -171,5 +174,58 @@ TEST_F(EditWindow, ExitHookDoesNotRunWhenTheWindowCloses) {
   QApplication::processEvents();
   EXPECT_EQ(exits, 0);
 }
+
+struct ClickCase {
+  dialog_test::Click how;
+  bool box;  // whether the exit hook opens a message box
+};
+
+std::string ClickCaseName(const testing::TestParamInfo<ClickCase>& info) {
+  return std::string(dialog_test::ClickName(info.param.how)) + (info.param.box ? "Box" : "Silent");
+}
+void PrintTo(const ClickCase& c, std::ostream* os) {
+  *os << dialog_test::ClickName(c.how) << (c.box ? " click, box" : " click, silent");
+}
+
+class ClickLeavingTheField : public EditWindow, public testing::WithParamInterface<ClickCase> {};
+
+// A click on the button while the field has the focus: the exit hook runs before the
+// click completes, whatever the timing of press and release; a box opened by the hook
+// ends the click, and the button is not shown pressed behind the box or left down.
+TEST_P(ClickLeavingTheField, RunsTheHookBeforeTheClickAndABoxDropsIt) {
+  const ClickCase& c = GetParam();
+  dialog_test::BoxWatcher boxes;
+  std::vector<std::string> events;
+  bool down_behind_box = false;
+  boxes.OnBox([&] { down_behind_box = button_->isDown(); });
+  QObject::connect(button_, &QPushButton::clicked, [&] { events.push_back("click"); });
+  first_->SetExitHook([&] {
+    events.push_back("exit");
+    if (c.box) platform::ui::ShowMessage(dialog_test::App(), "VB");
+  });
+  dialog_test::ClickOn(button_, c.how);
+  dialog_test::Settle();
+  if (c.box) {
+    EXPECT_EQ(events, std::vector<std::string>{"exit"});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"VB"});
+  } else {
+    EXPECT_EQ(events, (std::vector<std::string>{"exit", "click"}));
+    EXPECT_TRUE(boxes.boxes().empty());
+  }
+  EXPECT_FALSE(down_behind_box);
+  EXPECT_FALSE(button_->isDown());
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+  // The field's watch has ended: another click is an ordinary click.
+  dialog_test::ClickOn(button_, c.how);
+  EXPECT_EQ(events.back(), "click");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "exit"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, ClickLeavingTheField,
+                         testing::Values(ClickCase{dialog_test::Click::kQuick, false},
+                                         ClickCase{dialog_test::Click::kQuick, true},
+                                         ClickCase{dialog_test::Click::kHeld, false},
+                                         ClickCase{dialog_test::Click::kHeld, true}),
+                         ClickCaseName);
 
 }  // namespace

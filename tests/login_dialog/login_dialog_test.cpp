@@ -11,6 +11,8 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "dialog_fixture.h"
 #include "disk/exam_disk.h"
@@ -220,6 +222,65 @@ TEST_F(LoginDialog, InvalidPaperCodeHoldsTheFocus) {
   EXPECT_FALSE(form_->Button1->isDown());
   EXPECT_FALSE(RecordWritten());
 }
+
+// Leaving a checked field by a click on another control, with both timings of a click
+// from the window system: the field's exit check runs first; a message from it stops the
+// click, a silent one lets the click on Button1 confirm.
+struct ClickCase {
+  const char* what;
+  const char* ticket1;
+  const char* ticket2;
+  const char* paper_code;  // the name is "A"
+  int from;                // 2 or 4: the field that has the focus
+  bool on_button;          // the click is on Button1, else on Edit3
+  const std::string& (*message)();
+  int focus_after;  // 1..4
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
+
+class LeaveByClick : public LoginDialog,
+                     public testing::WithParamInterface<std::tuple<ClickCase, dialog_test::Click>> {
+};
+
+TEST_P(LeaveByClick, ExitCheckComesFirstAndItsMessageStopsTheClick) {
+  const auto& [c, how] = GetParam();
+  form_->Edit1->setText(c.ticket1);
+  form_->Edit2->setText(c.ticket2);
+  form_->Edit3->setText("A");
+  form_->Edit4->setText(c.paper_code);
+  QWidget* fields[] = {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4};
+  fields[c.from - 1]->setFocus();
+  bool down_behind_box = false;
+  boxes_.OnBox([&] { down_behind_box = form_->Button1->isDown(); });
+  dialog_test::ClickOn(c.on_button ? static_cast<QWidget*>(form_->Button1) : form_->Edit3, how);
+  Settle();
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{Utf8(c.message())});
+  EXPECT_EQ(Focused(), fields[c.focus_after - 1]);
+  EXPECT_FALSE(down_behind_box);
+  EXPECT_FALSE(form_->Button1->isDown());
+  EXPECT_FALSE(RecordWritten());
+  EXPECT_TRUE(disk::RunTagExists(*fs_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginDialogClicks, LeaveByClick,
+    testing::Combine(
+        testing::Values(ClickCase{"BadCodeThenConfirm", "1234567890", "1234567890", "VB", 4, true,
+                                  &login::MsgPaperCodeBad, 4},
+                        ClickCase{"EntriesDifferThenConfirm", "1234567890", "1234567891", "VB1", 2,
+                                  true, &login::MsgEntriesDiffer, 1},
+                        ClickCase{"EntriesDifferThenName", "1234567890", "1234567891", "VB1", 2,
+                                  false, &login::MsgEntriesDiffer, 1},
+                        // Edit2 equal to Edit1: its check says nothing, and the click confirms,
+                        // which stops at the length of the ticket number.
+                        ClickCase{"EqualNineDigitsThenConfirm", "123456789", "123456789", "VB1", 2,
+                                  true, &login::MsgTicketsDiffer, 1}),
+        testing::Values(dialog_test::Click::kQuick, dialog_test::Click::kHeld)),
+    [](const testing::TestParamInfo<LeaveByClick::ParamType>& info) {
+      return std::string(std::get<0>(info.param).what) +
+             dialog_test::ClickName(std::get<1>(info.param));
+    });
 
 struct ConfirmCase {
   const char* what;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QValidator>
 #include <functional>
 #include <string>
@@ -34,7 +35,11 @@ class LineEdit : public QLineEdit {
   // Runs after the focus has moved from this field to another control of its window, by
   // Tab, a click or a focus change made by a handler; not when the window loses
   // activation, a message box opens or the window closes. It runs from the event loop,
-  // once the focus change and the event that caused it are over.
+  // once the focus change and the event that caused it are over. When a mouse press
+  // moved the focus, it runs once the pointer's buttons are all released, before that
+  // release reaches any control: the click on the control that took the focus completes
+  // after the hook, unless the hook opened a modal box (a message, an error); then that
+  // click is dropped, and a button that took the focus lets go as the box opens.
   void SetExitHook(std::function<void()> hook) { exit_ = std::move(hook); }
 
   // The field's text in code page 936. The validator has made sure it converts.
@@ -43,12 +48,23 @@ class LineEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  enum class ExitState { kNone, kPending, kRunning };
+
   void OnFocusChanged(QWidget* old, QWidget* now);
+  void RunExitUnlessPointerHeld();
+  void RunExit();
 
   KeyPressHook key_press_;
   std::function<void()> exit_;
+  // The exit that the last focus move away from this field owes, and the control that
+  // took the focus: while the exit is pending or running, the field watches the
+  // application's events for the pointer's release and for its window being blocked.
+  ExitState exit_state_ = ExitState::kNone;
+  bool exit_again_ = false;
+  QPointer<QWidget> exit_to_;
 };
 
 }  // namespace platform::ui
