@@ -24,8 +24,8 @@ class WindowServices {
   virtual std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) = 0;
 
   // PostMessageA: queues the message and returns without waiting; failures are ignored.
-  virtual void PostWindowMessage(NativeWindow window, std::uint32_t message,
-                                 std::intptr_t wparam, std::intptr_t lparam) = 0;
+  virtual void PostWindowMessage(NativeWindow window, std::uint32_t message, std::intptr_t wparam,
+                                 std::intptr_t lparam) = 0;
 };
 
 // This platform's window services on the user's display. With no display, or none
