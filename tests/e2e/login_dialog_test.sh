@@ -93,6 +93,33 @@ click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
   sleep 0.3
 }
 
+# quick_click X Y: a click at client X,Y whose press and release reach the program
+# together, as from a fast hand or while the program is busy: it is stopped meanwhile.
+quick_click() {
+  xdotool mousemove --window "$DIALOG" "$1" "$2"
+  sleep 0.1
+  kill -STOP "$LOGIN_PID"
+  xdotool click 1
+  sleep 0.1
+  kill -CONT "$LOGIN_PID"
+  sleep 0.3
+}
+
+wait_box_window() { # a box is on the screen and has been drawn
+  e2e_wait_window --name '^上机考试$' 10 >/dev/null
+  sleep 0.3
+}
+
+looks_as() { # A B same|differ: compare two shots
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  if [[ $3 == same ]]; then
+    [[ $diff == 0 ]] || e2e_fail "$case: $(basename "$1") and $(basename "$2") differ by $diff pixels"
+  else
+    [[ $diff != 0 ]] || e2e_fail "$case: $(basename "$1") and $(basename "$2") look the same"
+  fi
+}
+
 button_shot() { # the confirm button's pixels, to compare
   import -silent -window "$DIALOG" -crop 99x41+352+296 +repage "$1" 2>/dev/null ||
     e2e_fail "$case: no screenshot of the dialog"
@@ -230,20 +257,61 @@ case $case in
     record_is "$drive" 1234567890 "$NAME" VC2
     ;;
   paper_code_click)
-    # Not registered yet: the box that the click opens does not take the first input.
+    # A click on Button1 with a bad code: one box, which takes the first Enter or click;
+    # the button is neither shown pressed behind it nor left pressed, and nothing confirms.
     start_login "$drive"
     open_dialog
     fill_entries vb
     keys Tab
     expect_box "$(msg PaperCodeBad)"
-    button_shot "$E2E_TMP/before.png"
-    click_confirm
-    expect_box "$(msg PaperCodeBad)"
+    xdotool mousemove 0 0
     sleep 0.3
+    button_shot "$E2E_TMP/away.png"
+    xdotool mousemove --window "$DIALOG" 400 316
+    sleep 0.3
+    button_shot "$E2E_TMP/hover.png"
+    looks_as "$E2E_TMP/away.png" "$E2E_TMP/hover.png" differ
+    quick_click 400 316
+    wait_box_window
+    button_shot "$E2E_TMP/behind.png" # a blocked window shows no hover: as with the pointer away
+    looks_as "$E2E_TMP/behind.png" "$E2E_TMP/away.png" same
+    expect_box "$(msg PaperCodeBad)"
     button_shot "$E2E_TMP/after.png"
-    diff=$(compare -metric AE "$E2E_TMP/before.png" "$E2E_TMP/after.png" null: 2>&1 || true)
-    [[ $diff == 0 ]] || e2e_fail "$case: the confirm button looks different after the click ($diff pixels)"
+    looks_as "$E2E_TMP/after.png" "$E2E_TMP/hover.png" same
     expect_no_more_boxes
+    # Held down a while: no box before the release, then one, which takes the first click.
+    xdotool mousemove --window "$DIALOG" 400 316 mousedown 1
+    sleep 0.5
+    e2e_no_window --name '^上机考试$'
+    xdotool mouseup 1
+    expect_box "$(msg PaperCodeBad)" click
+    expect_no_more_boxes
+    # Back in Edit4: a valid code, and a click confirms.
+    keys BackSpace BackSpace
+    type_ascii vc2
+    click_confirm
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 "$NAME" VC2
+    ;;
+  entries_differ_click)
+    # Leaving Edit2 by a click with unequal entries: the entries message alone, taking the
+    # first Enter or click, whether the click is on another field or on Button1.
+    start_login "$drive"
+    open_dialog
+    type_ascii 1234567890
+    keys Return
+    type_ascii 1234567891
+    quick_click 270 197 # Edit3 (216,184, 121 x 27)
+    expect_box "$(msg EntriesDiffer)"
+    expect_no_more_boxes
+    keys Return # back in Edit1, ten digits: on to Edit2
+    expect_no_more_boxes
+    quick_click 400 316
+    expect_box "$(msg EntriesDiffer)" click
+    expect_no_more_boxes
+    no_record "$drive"
+    still_running
     ;;
   shortcuts)
     start_login "$drive"

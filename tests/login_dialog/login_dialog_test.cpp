@@ -210,8 +210,7 @@ TEST_F(LoginDialog, InvalidPaperCodeHoldsTheFocus) {
   EXPECT_EQ(Focused(), form_->Edit4);
 
   // A click on Button1: the message, the focus back, the button not left down, and no
-  // confirmation behind the message.
-  // Press and release as separate events, with the event loop in between, as from X.
+  // confirmation behind the message (both timings of a click: LeaveByClick).
   QTest::mousePress(form_->Button1, Qt::LeftButton);
   Settle();
   QTest::mouseRelease(form_->Button1, Qt::LeftButton);
