@@ -107,7 +107,8 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
 void LineEdit::RunExitUnlessPointerHeld() {
   if (exit_state_ != ExitState::kPending) return;
   // A press that is still held waits for its release (eventFilter): a box opened now
-  // would take the pointer from the control being clicked in the middle of its click.
+  // would block the window before the release reaches the control being clicked, and
+  // that control would stay pressed.
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   RunExit();
 }

@@ -175,6 +175,21 @@ TEST_F(EditWindow, ExitHookDoesNotRunWhenTheWindowCloses) {
   EXPECT_EQ(exits, 0);
 }
 
+TEST_F(EditWindow, ExitHookThatLeavesTheFieldAgainRunsOnceMore) {
+  int exits = 0;
+  first_->SetExitHook([&] {
+    // As a check does that sends the focus back, and then on once more.
+    if (++exits == 1) {
+      first_->setFocus();
+      second_->setFocus();
+    }
+  });
+  second_->setFocus();
+  dialog_test::Settle();
+  EXPECT_EQ(exits, 2);
+  EXPECT_EQ(QApplication::focusWidget(), second_);
+}
+
 struct ClickCase {
   dialog_test::Click how;
   bool box;  // whether the exit hook opens a message box
