@@ -172,13 +172,13 @@ close_window() { # ID: the window system's close command
   sleep 0.5
 }
 
-# A mount of its own: tmpfs of SIZE, detached at exit.
+# A mount of its own in $mnt: tmpfs of SIZE, detached at exit. Not to be called in $(...):
+# the detaching would be registered in the subshell and never run.
 scratch_tmpfs() {
-  local dir="$E2E_TMP/mnt"
-  mkdir -p "$dir"
-  mount -t tmpfs -o "size=$1" tmpfs "$dir" || e2e_fail "$case: cannot mount tmpfs (needs root)"
-  e2e_defer "umount -l '$dir'"
-  echo "$dir"
+  mnt="$E2E_TMP/mnt"
+  mkdir -p "$mnt"
+  mount -t tmpfs -o "size=$1" tmpfs "$mnt" || e2e_fail "$case: cannot mount tmpfs (needs root)"
+  e2e_defer "umount -l '$mnt'"
 }
 
 NAME=' 张 三 '
@@ -359,7 +359,7 @@ case $case in
     expect_no_more_boxes
     ;;
   read_only | full)
-    mnt=$(scratch_tmpfs 256k)
+    scratch_tmpfs 256k
     mkdir "$mnt/Source"
     start_login "$mnt"
     open_dialog
@@ -387,7 +387,7 @@ case $case in
     tag_gone "$mnt"
     ;;
   big_paste)
-    mnt=$(scratch_tmpfs 1440k)
+    scratch_tmpfs 1440k
     start_login "$mnt"
     open_dialog
     type_ascii 1234567890
