@@ -19,11 +19,14 @@ namespace {
 
 constexpr char kEnter = 13;
 const QColor kBlue{0, 0, 255};
+// The dialog is made hidden at start-up and may never be shown: its controls take their
+// fonts when it first shows.
+constexpr auto kAtShowing = platform::ui::Settle::kWhenShown;
 
 QLabel* MakeLabel(QWidget& parent, const char* utf8_caption, int left, int top) {
   auto* label = new QLabel(platform::ui::FromCp936(platform::Cp936Literal(utf8_caption)), &parent);
   platform::ui::SetBounds(*label, left, top, 114, 19);
-  label->setFont(platform::ui::MakeFont("宋体", 19));
+  platform::ui::SetFont(*label, platform::ui::MakeFont("宋体", 19), kAtShowing);
   platform::ui::SetTextColor(*label, kBlue);
   return label;
 }
@@ -31,7 +34,7 @@ QLabel* MakeLabel(QWidget& parent, const char* utf8_caption, int left, int top) 
 platform::ui::LineEdit* MakeEdit(QWidget& parent, int left, int top, int width) {
   auto* edit = new platform::ui::LineEdit(&parent);
   platform::ui::SetBounds(*edit, left, top, width, 27);
-  edit->setFont(platform::ui::MakeFont("宋体", 19));
+  platform::ui::SetFont(*edit, platform::ui::MakeFont("宋体", 19), kAtShowing);
   return edit;
 }
 
@@ -54,7 +57,7 @@ TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : For
   Edit4 = MakeEdit(*this, 216, 248, 121);
   Button1 = platform::ui::MakeButton(*this, platform::Cp936Literal("确  认"));
   platform::ui::SetBounds(*Button1, 352, 296, 99, 41);
-  Button1->setFont(platform::ui::MakeFont("隶书", 21, true));
+  platform::ui::SetFont(*Button1, platform::ui::MakeFont("隶书", 21, true), kAtShowing);
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Edit3);
   QWidget::setTabOrder(Edit3, Edit4);

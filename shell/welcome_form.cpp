@@ -45,15 +45,17 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetBounds(*Panel1, 16, 8, 441, 313);
   Panel1->hide();
 
-  Edit1 =
-      ui::MakeBorderlessEdit(*Panel1, Cp936Literal("考 试 须 知"), ui::MakeFont(kLishu, 29, true));
+  // Panel1 shows only with the notice: its controls take their fonts and texts then.
+  Edit1 = ui::MakeBorderlessEdit(*Panel1, Cp936Literal("考 试 须 知"),
+                                 ui::MakeFont(kLishu, 29, true), ui::Settle::kWhenShown);
   ui::SetBounds(*Edit1, 120, 16, 177, 32);
   ui::SetTabStop(*Edit1, false);
   Edit1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ui::SetTextColor(*Edit1, kRed);
   ui::SetFieldColor(*Edit1, ui::kActiveBorderColor);
 
-  Memo2 = ui::MakeMemo(*Panel1, NoticeLines(), ui::MakeFont(kLishu, 21, true));
+  Memo2 =
+      ui::MakeMemo(*Panel1, NoticeLines(), ui::MakeFont(kLishu, 21, true), ui::Settle::kWhenShown);
   ui::SetBounds(*Memo2, 1, 56, 439, 256);
   ui::SetTextColor(*Memo2, kBlue);
 

@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPalette>
@@ -24,7 +25,70 @@ constexpr int kMemoMargin = 2;
 // resident and cost milliseconds at every start. They are drawn from their outlines.
 bool IsChineseFace(std::string_view face) { return face == "隶书" || face == "宋体"; }
 
+// Watches a control for its first Show event, runs the settling once and goes away.
+class FirstShowing : public QObject {
+ public:
+  FirstShowing(QWidget& control, std::function<void()> settle)
+      : QObject(&control), settle_(std::move(settle)) {
+    control.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && settle_) {
+      watched->removeEventFilter(this);
+      const std::function<void()> settle = std::move(settle_);
+      settle_ = nullptr;
+      deleteLater();
+      settle();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> settle_;
+};
+
+// The memo's lines in its font, each line as high as the character height.
+void FillMemo(QTextEdit& memo, const std::vector<std::string>& cp936_lines, const QFont& font) {
+  memo.setFont(font);
+  QStringList lines;
+  for (const auto& line : cp936_lines) lines << FromCp936(line);
+  memo.setPlainText(lines.join(QChar('\n')));
+  // Qt would space lines by the face's ascent and descent, which for the Chinese faces
+  // is well above the character height, and a memo's last lines would not fit.
+  QTextBlockFormat block;
+  block.setLineHeight(font.pixelSize(), QTextBlockFormat::FixedHeight);
+  QTextCursor all(memo.document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(block);
+  memo.setTextCursor(QTextCursor(memo.document()));
+}
+
+// The edit's text in its font. An edit lays out its text at once: set in the font it is
+// to show, the Chinese text is never first shaped in the form's Latin font, which sends
+// Qt through its whole list of fallback fonts.
+void FillEdit(QLineEdit& edit, const QString& text, const QFont& font) {
+  edit.setFont(font);
+  edit.setText(text);
+}
+
 }  // namespace
+
+void WhenFirstShown(QWidget& control, std::function<void()> settle) {
+  if (control.isVisible()) {
+    settle();
+    return;
+  }
+  new FirstShowing(control, std::move(settle));
+}
+
+void SetFont(QWidget& control, const QFont& font, Settle when) {
+  if (when == Settle::kNow) {
+    control.setFont(font);
+    return;
+  }
+  WhenFirstShown(control, [&control, font] { control.setFont(font); });
+}
 
 QColor ButtonFaceColor() { return QApplication::palette().color(QPalette::Button); }
 
@@ -77,26 +141,19 @@ void SetTabStop(QWidget& control, bool tab_stop) {
   control.setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines,
-                    const QFont& font) {
+QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines, const QFont& font,
+                    Settle when) {
   auto* memo = new QTextEdit(&parent);
   memo->setAcceptRichText(false);
-  memo->setFont(font);
   memo->document()->setDocumentMargin(kMemoMargin);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setTabChangesFocus(true);
-  QStringList lines;
-  for (const auto& line : cp936_lines) lines << FromCp936(line);
-  memo->setPlainText(lines.join(QChar('\n')));
-  // Qt would space lines by the face's ascent and descent, which for the Chinese faces
-  // is well above the character height, and a memo's last lines would not fit.
-  QTextBlockFormat block;
-  block.setLineHeight(font.pixelSize(), QTextBlockFormat::FixedHeight);
-  QTextCursor all(memo->document());
-  all.select(QTextCursor::Document);
-  all.mergeBlockFormat(block);
-  memo->setTextCursor(QTextCursor(memo->document()));
+  if (when == Settle::kNow) {
+    FillMemo(*memo, cp936_lines, font);
+  } else {
+    WhenFirstShown(*memo, [memo, cp936_lines, font] { FillMemo(*memo, cp936_lines, font); });
+  }
   return memo;
 }
 
@@ -124,14 +181,16 @@ QFrame* MakeLoweredPanel(QWidget& parent) {
   return panel;
 }
 
-QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font) {
-  // An edit lays out its text at once: in the font it is to show, so the Chinese text is
-  // never first shaped in the form's Latin font, which sends Qt through its whole list
-  // of fallback fonts.
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font,
+                              Settle when) {
   auto* edit = new QLineEdit(&parent);
-  edit->setFont(font);
   edit->setFrame(false);
-  edit->setText(FromCp936(cp936_text));
+  const QString text = FromCp936(cp936_text);
+  if (when == Settle::kNow) {
+    FillEdit(*edit, text, font);
+  } else {
+    WhenFirstShown(*edit, [edit, text, font] { FillEdit(*edit, text, font); });
+  }
   return edit;
 }
 

@@ -4,16 +4,20 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/cp936.h"
 #include "platform/program_error.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
 #include "ui_fixture.h"
 
@@ -183,6 +187,53 @@ TEST_F(FormTest, AnErrorInFormCreateIsReportedAndCreationGoesOn) {
   auto& form = app_.CreateForm<FailingForm>();
   EXPECT_EQ(text, QStringLiteral("I/O error 19."));
   EXPECT_FALSE(form.isVisible());
+}
+
+// A control hidden at start-up takes its font and text at its first showing, and only then:
+// what the program sets on it afterwards stays when it is shown again.
+TEST_F(FormTest, HiddenControlsSettleWhenFirstShown) {
+  namespace ui = platform::ui;
+  auto* panel = new QWidget(&main_);
+  panel->hide();
+  const QFont lishu = ui::MakeFont("隶书", 29, true);
+  auto* edit =
+      ui::MakeBorderlessEdit(*panel, Cp936Literal("考 试 须 知"), lishu, ui::Settle::kWhenShown);
+  auto* memo = ui::MakeMemo(*panel, {Cp936Literal("考试"), "  1."}, ui::MakeFont("隶书", 21),
+                            ui::Settle::kWhenShown);
+  auto* label = new QLabel(QStringLiteral("x"), panel);
+  ui::SetFont(*label, ui::MakeFont("宋体", 19), ui::Settle::kWhenShown);
+  main_.show();
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_NE(edit->font().pixelSize(), 29);
+  EXPECT_EQ(memo->toPlainText(), QString());
+  EXPECT_NE(label->font().pixelSize(), 19);
+
+  panel->show();
+  EXPECT_EQ(edit->text(), QString::fromUtf8("考 试 须 知"));
+  EXPECT_EQ(edit->font(), lishu);
+  EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("考试\n  1."));
+  EXPECT_EQ(memo->font().pixelSize(), 21);
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+    EXPECT_EQ(block.blockFormat().lineHeight(), 21);
+  }
+  EXPECT_EQ(label->font().family(), QString::fromUtf8("宋体"));
+
+  edit->setFont(ui::MakeFont("MS Sans Serif", 11));
+  edit->setText(QStringLiteral("typed"));
+  panel->hide();
+  panel->show();
+  EXPECT_EQ(edit->font().pixelSize(), 11);
+  EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+}
+
+// On a control that is already showing, the settling is done at once.
+TEST_F(FormTest, ShowingControlSettlesAtOnce) {
+  namespace ui = platform::ui;
+  main_.show();
+  auto* label = new QLabel(QStringLiteral("x"), &main_);
+  label->show();
+  ui::SetFont(*label, ui::MakeFont("宋体", 19), ui::Settle::kWhenShown);
+  EXPECT_EQ(label->font().pixelSize(), 19);
 }
 
 class MessageBoxTest : public UiTest, public ::testing::WithParamInterface<Qt::Key> {};

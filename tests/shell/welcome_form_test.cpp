@@ -6,10 +6,10 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <filesystem>
 
 #include "disk/exam_disk.h"
@@ -80,6 +80,9 @@ TEST_P(WelcomeLayoutTest, ControlMatchesTheLayout) {
   EXPECT_EQ(control->isVisibleTo(control->parentWidget()), want.visible_at_start);
   EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, want.tab_stop);
   if (want.pixel_height == 0) return;  // the panel has no text of its own
+  // The panel's controls take their fonts when the notice is first shown.
+  ShowAndActivate(form);
+  form.Button2Click();
   EXPECT_EQ(control->font().pixelSize(), want.pixel_height);
   EXPECT_EQ(control->font().bold(), want.bold);
   // "隶书" is not on Linux; its stand-in must be what the font resolves to.
@@ -118,9 +121,12 @@ TEST_F(WelcomeTest, WindowSettingsAndTexts) {
   EXPECT_EQ(form.Edit1->palette().color(QPalette::Base), QColor(212, 208, 200));
   EXPECT_EQ(form.Button1->text(), QString::fromUtf8("登 录"));
   EXPECT_EQ(form.Button2->text(), QString::fromUtf8("考试须知"));
-  EXPECT_EQ(form.Edit1->text(), QString::fromUtf8("考 试 须 知"));
   EXPECT_EQ(form.Memo1->toPlainText(),
             QString::fromUtf8("\n  Velmora普通高校计算机等级考试\n\n            (二级)"));
+  // The notice panel's texts are there once it shows.
+  ShowAndActivate(form);
+  form.Button2Click();
+  EXPECT_EQ(form.Edit1->text(), QString::fromUtf8("考 试 须 知"));
   const QStringList notice = form.Memo2->toPlainText().split('\n');
   ASSERT_EQ(notice.size(), 11);
   EXPECT_EQ(notice[0], QString());

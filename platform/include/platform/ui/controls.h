@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,18 +37,33 @@ void SetFieldColor(QWidget& control, const QColor& color);
 // A control that the keyboard's Tab skips but a click still focuses.
 void SetTabStop(QWidget& control, bool tab_stop);
 
+// Runs `settle` once, when the control is first shown: after its window and every parent
+// are visible, before the control is first painted. For what a control hidden at start-up
+// shows and nothing needs sooner, above all its font: each face, size and weight is a font
+// engine of its own, and an edit shapes its text as soon as it has text and font.
+void WhenFirstShown(QWidget& control, std::function<void()> settle);
+
+// When a control's look is settled: at once, or at its first showing (WhenFirstShown).
+enum class Settle { kNow, kWhenShown };
+
+// Gives a control its font, at once or at its first showing.
+void SetFont(QWidget& control, const QFont& font, Settle when);
+
 // A multi-line plain-text box without scroll bars, lines from code page 936 texts, in
 // the given font; Tab moves the focus on. Its lines are as high as the font's character
-// height, as the system's edit control lays them out.
-QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines,
-                    const QFont& font);
+// height, as the system's edit control lays them out. With Settle::kWhenShown the font and
+// the lines go in at the first showing; until then the box is empty.
+QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines, const QFont& font,
+                    Settle when = Settle::kNow);
 // A push button with a code page 936 caption; Enter and space click it while focused.
 QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption);
 // The same in the given font, set before the caption.
 QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption, const QFont& font);
 // A panel without caption with a lowered outer bevel (1 px).
 QFrame* MakeLoweredPanel(QWidget& parent);
-// A single-line edit without border, its text in the given font.
-QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font);
+// A single-line edit without border, its text in the given font. With Settle::kWhenShown
+// the font and the text go in at the first showing; until then the edit is empty.
+QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, const QFont& font,
+                              Settle when = Settle::kNow);
 
 }  // namespace platform::ui
