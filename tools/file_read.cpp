@@ -167,13 +167,15 @@ std::optional<Located> Locate(const std::filesystem::path& root,
   return std::nullopt;
 }
 
-}  // namespace
+enum class Links { kFollow, kRefuse };
 
-FileContent ReadRegularFile(const std::string& path, std::size_t max_size) {
+// Reads name (relative to folder) when it is a regular file. It looks before opening, since
+// opening a device can have effects of its own (a tape rewinds), and checks that what it
+// opened is what it looked at.
+FileContent ReadIfRegular(int folder, const char* name, Links links, std::size_t max_size) {
   FileContent content;
-  // Look before opening: opening a device can have effects of its own (a tape rewinds).
   struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) {
+  if (::fstatat(folder, name, &before, links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     content.error = ErrnoText(errno);
     return content;
   }
@@ -181,7 +183,7 @@ FileContent ReadRegularFile(const std::string& path, std::size_t max_size) {
     content.error = KindOf(before.st_mode) + ", not read";
     return content;
   }
-  Fd fd(::open(path.c_str(), kOpenFlags));
+  Fd fd(::openat(folder, name, kOpenFlags | (links == Links::kFollow ? 0 : O_NOFOLLOW)));
   if (fd.get() < 0) {
     content.error = ErrnoText(errno);
     return content;
@@ -192,6 +194,12 @@ FileContent ReadRegularFile(const std::string& path, std::size_t max_size) {
     return content;
   }
   return ReadOpenFile(fd.get(), max_size);
+}
+
+}  // namespace
+
+FileContent ReadRegularFile(const std::string& path, std::size_t max_size) {
+  return ReadIfRegular(AT_FDCWD, path.c_str(), Links::kFollow, max_size);
 }
 
 std::optional<DriveEntry> FindDriveEntry(const std::filesystem::path& root,
@@ -217,26 +225,7 @@ FileContent ReadDriveFile(const std::filesystem::path& root,
     content.error = "not found";
     return content;
   }
-  struct stat before {};
-  if (::fstatat(located->folder.get(), located->name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
-    content.error = ErrnoText(errno);
-    return content;
-  }
-  if (!S_ISREG(before.st_mode)) {
-    content.error = KindOf(before.st_mode) + ", not read";
-    return content;
-  }
-  Fd fd(::openat(located->folder.get(), located->name.c_str(), kOpenFlags | O_NOFOLLOW));
-  if (fd.get() < 0) {
-    content.error = ErrnoText(errno);
-    return content;
-  }
-  struct stat after {};
-  if (::fstat(fd.get(), &after) != 0 || !SameFile(before, after)) {
-    content.error = "changed while being opened, not read";
-    return content;
-  }
-  return ReadOpenFile(fd.get(), max_size);
+  return ReadIfRegular(located->folder.get(), located->name.c_str(), Links::kRefuse, max_size);
 }
 
 }  // namespace exam_disk

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "disk/io_error.h"
 #include "platform/file_services.h"
 #include "test_support/drives.h"
 
@@ -39,5 +42,17 @@ std::optional<std::uint32_t> HostDosAttributes(const std::filesystem::path& file
 
 // True when the path names anything, a dangling link included.
 bool HostEntryExists(const std::filesystem::path& path);
+
+// Runs body and returns the InOutError it raised; fails the test when it raised none.
+template <typename Body>
+std::optional<disk::InOutError> CaughtInOutError(Body body) {
+  try {
+    body();
+  } catch (const disk::InOutError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no InOutError raised";
+  return std::nullopt;
+}
 
 }  // namespace disk_test

@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
 using disk_test::FaultyFileServices;
 using disk_test::HostDosAttributes;
@@ -32,18 +33,6 @@ std::uint32_t Attributes(platform::FileServices& files, std::string_view path) {
   std::uint32_t attributes = 0;
   EXPECT_EQ(files.GetFileAttributes(path, attributes), platform::kErrorSuccess) << path;
   return attributes;
-}
-
-// Runs body and returns the InOutError it raised; fails the test when it raised none.
-template <typename Body>
-std::optional<disk::InOutError> CaughtInOutError(Body body) {
-  try {
-    body();
-  } catch (const disk::InOutError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no InOutError raised";
-  return std::nullopt;
 }
 
 class ExamDiskTest : public testing::TestWithParam<DriveKind> {

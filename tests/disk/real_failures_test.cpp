@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
 using disk_test::FaultyFileServices;
 using disk_test::HostEntryExists;
@@ -48,17 +49,6 @@ fs::path Fill(const fs::path& root, std::size_t free_pages) {
   }
   close(fd);
   return filler;
-}
-
-template <typename Body>
-std::optional<disk::InOutError> CaughtInOutError(Body body) {
-  try {
-    body();
-  } catch (const disk::InOutError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no InOutError raised";
-  return std::nullopt;
 }
 
 std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
