@@ -42,6 +42,8 @@
 # Variables: E2E_TMP (private temporary folder, removed at exit unless E2E_KEEP=1).
 
 set -euo pipefail
+# Window titles and typed texts are UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
 E2E_PID=

@@ -86,7 +86,30 @@ expect_no_more_boxes() {
 
 keys() { xdotool key --clearmodifiers --delay 40 "$@"; sleep 0.2; }
 type_ascii() { xdotool type --clearmodifiers --delay 40 "$1"; sleep 0.2; }
-type_chinese() { xdotool type --clearmodifiers --delay 120 "$1"; sleep 0.3; }
+# Every character outside the keyboard's map gets a free key of its own first, and the
+# program is given time to see the new map: left to xdotool, a key is remapped per
+# character while typing, and a loaded client that reads the key before the new map loses
+# the character.
+type_chinese() {
+  local LC_ALL=C.UTF-8 # characters, not bytes, for read -n1 and printf
+  local text=$1 ch code i=0 changes=()
+  local -a free
+  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 && $2 >= 200 { print $2 }')
+  while IFS= read -r -n1 ch; do
+    [[ -z $ch || $ch == [[:ascii:]] ]] && continue
+    code=$(printf 'U%04X' "'$ch")
+    xmodmap -pke | grep -qw "$code" && continue
+    ((i < ${#free[@]})) || e2e_fail "$case: no free key for $ch"
+    changes+=(-e "keycode ${free[i]} = $code $code")
+    i=$((i + 1))
+  done <<<"$text"
+  if ((${#changes[@]} > 0)); then
+    xmodmap "${changes[@]}"
+    sleep 0.5
+  fi
+  xdotool type --clearmodifiers --delay 120 "$text"
+  sleep 0.3
+}
 
 click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
   xdotool mousemove --window "$DIALOG" 400 316 click 1
