@@ -83,26 +83,22 @@ void TForm2::Show(const std::string& message) { platform::ui::ShowMessage(App(),
 
 void TForm2::Focus(QWidget* control) { control->setFocus(Qt::OtherFocusReason); }
 
-void TForm2::Edit1KeyPress(char& key) {
-  if (key == kEnter) {
-    if (TicketComplete(Edit1->TextCp936())) {
-      Focus(Edit2);
-    } else {
-      Show(MsgTicketLength());
-      Focus(Edit1);
-    }
-  } else if (!TicketCharAllowed(key)) {
-    key = 0;
-  }
-}
+void TForm2::Edit1KeyPress(char& key) { TicketKeyPress(key, *Edit1, *Edit2, MsgTicketLength()); }
 
 void TForm2::Edit2KeyPress(char& key) {
+  TicketKeyPress(key, *Edit2, *Edit3, MsgTicketLengthShort());
+}
+
+// Enter moves on from a complete ticket field and otherwise sends the candidate back to
+// it with its own length message; other keys pass only when a ticket may hold them.
+void TForm2::TicketKeyPress(char& key, platform::ui::LineEdit& field, QWidget& next,
+                            const std::string& length_message) {
   if (key == kEnter) {
-    if (TicketComplete(Edit2->TextCp936())) {
-      Focus(Edit3);
+    if (TicketComplete(field.TextCp936())) {
+      Focus(&next);
     } else {
-      Show(MsgTicketLengthShort());
-      Focus(Edit2);
+      Show(length_message);
+      Focus(&field);
     }
   } else if (!TicketCharAllowed(key)) {
     key = 0;

@@ -44,6 +44,8 @@ class TForm2 : public platform::ui::Form {
   void Edit4Exit();
   void Button1Click();
 
+  void TicketKeyPress(char& key, platform::ui::LineEdit& field, QWidget& next,
+                      const std::string& length_message);
   void Show(const std::string& message);
   void Focus(QWidget* control);
 
