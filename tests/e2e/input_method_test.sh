@@ -110,7 +110,7 @@ _e2e_poll 15 'name_owned || ! kill -0 $im_pid 2>/dev/null' && name_owned ||
   e2e_fail "fcitx5 did not come up on the session bus: $(tail -5 "$imlog")"
 
 seen=0 # box lines of $log already dealt with
-boxes() { grep -E '^\[(message|error)\] ' "$log" || true; }
+. "$(dirname "$0")/boxes.sh"
 
 start_login() { # DRIVE
   QT_IM_MODULE=fcitx EXAM_LOGIN_DRIVE_A=$1 EXAM_LOGIN_ECHO_BOXES=1 \
@@ -141,21 +141,6 @@ keys() { xdotool key --clearmodifiers --delay 120 "$@"; sleep 0.4; }
 click_field() {
   xdotool mousemove --window "$DIALOG" $(($1 + 30)) $(($2 + 13)) click 1
   sleep 0.4
-}
-
-expect_box() { # LINE: the next box is LINE; Enter dismisses it
-  local want=$1 tries=100 line box
-  while ((tries-- > 0)); do
-    line=$(boxes | sed -n "$((seen + 1))p")
-    [[ -n $line ]] && break
-    sleep 0.1
-  done
-  [[ $line == "$want" ]] || e2e_fail "$case: box $((seen + 1)) was '${line:-none}', expected '$want'"
-  seen=$((seen + 1))
-  box=$(e2e_wait_window --name '^上机考试$' 10)
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  sleep 0.3
-  xdotool key --clearmodifiers Return
 }
 
 no_box_yet() { # WHERE: no box has opened since the last one dealt with
