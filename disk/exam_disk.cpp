@@ -54,7 +54,7 @@ void PlaceRunTag(platform::FileServices& fs) {
     err = kShortWrite;
   }
   if (err != platform::kErrorSuccess) {
-    fs.CloseHandle(handle);
+    (void)fs.CloseHandle(handle);
     throw InOutError(err);
   }
   if (const platform::WinError close_err = fs.CloseHandle(handle);
@@ -63,7 +63,7 @@ void PlaceRunTag(platform::FileServices& fs) {
   }
 
   // The result is ignored: a disk that keeps the tag visible still carries it.
-  fs.SetFileAttributes(kRunTagPath, kRunTagAttributes);
+  (void)fs.SetFileAttributes(kRunTagPath, kRunTagAttributes);
 }
 
 void RemoveRunTag(platform::FileServices& fs) {
@@ -71,8 +71,8 @@ void RemoveRunTag(platform::FileServices& fs) {
     return;
   }
   // Clearing read-only is what allows the deletion; neither result is reported.
-  fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
-  fs.DeleteFile(kRunTagPath);
+  (void)fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
+  (void)fs.DeleteFile(kRunTagPath);
 }
 
 }  // namespace disk

@@ -3,7 +3,7 @@
 namespace disk {
 
 std::string IoErrorText(platform::WinError number) {
-  switch (number) {
+  switch (platform::Number(number)) {
     case 2:
       return "File not found";
     case 3:
@@ -19,7 +19,7 @@ std::string IoErrorText(platform::WinError number) {
     case 106:
       return "Invalid numeric input";
     default:
-      return "I/O error " + std::to_string(number);
+      return "I/O error " + std::to_string(platform::Number(number));
   }
 }
 

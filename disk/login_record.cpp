@@ -18,9 +18,9 @@ namespace {
 [[noreturn]] void DiscardRecord(platform::FileServices& fs, platform::FileHandle handle,
                                 platform::WinError err) {
   if (handle != platform::kInvalidFileHandle) {
-    fs.CloseHandle(handle);
+    (void)fs.CloseHandle(handle);
   }
-  fs.DeleteFile(kRecordPath);
+  (void)fs.DeleteFile(kRecordPath);
   throw InOutError(err);
 }
 

@@ -290,7 +290,7 @@ class LinuxFileServices final : public FileServices {
   WinError Register(UniqueFd fd, FileHandle& handle) {
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return WinErrorFromErrno(errno);
-    handle = next_handle_++;
+    handle = FileHandle{next_handle_++};
     handles_.emplace(handle, OpenFile{fd.release(), st.st_dev, st.st_ino});
     return kErrorSuccess;
   }
@@ -308,7 +308,7 @@ class LinuxFileServices final : public FileServices {
   FatAttributeStore fat_;
   XattrAttributeStore xattr_;
   std::map<FileHandle, OpenFile> handles_;
-  FileHandle next_handle_ = 1;
+  int next_handle_ = 1;
 };
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_P(ExamDiskTest, FolderNamedRunTagIsNoTagAndCannotBeReplaced) {
   EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
   const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), 5u);
+  EXPECT_EQ(platform::Number(error->number()), 5u);
   EXPECT_EQ(error->text(), "File access denied");
   disk::RemoveRunTag(drive_.fs());
   EXPECT_TRUE(fs::is_directory(Host("RUN.TAG")));
@@ -105,7 +105,7 @@ TEST_P(ExamDiskTest, TagPlantedAsLinkIsNeverWrittenThrough) {
 
   const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), 5u);
+  EXPECT_EQ(platform::Number(error->number()), 5u);
   disk::RemoveRunTag(drive_.fs());
 
   EXPECT_EQ(ReadHostFile(target), "keep me");

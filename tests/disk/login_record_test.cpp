@@ -26,6 +26,7 @@ using disk_test::HostEntryExists;
 using disk_test::RecordFixture;
 using disk_test::TestDrive;
 using disk_test::ToHex;
+using platform::WinError;
 using test_support::ReadHostFile;
 using test_support::WriteHostFile;
 
@@ -102,7 +103,7 @@ TEST(LoginRecordTest, LinksPlantedForFolderOrRecordAreNeverWrittenThrough) {
     Write(record_link.fs(), disk_test::EmptyNameFixture());
     ADD_FAILURE() << "record written through a link";
   } catch (const disk::InOutError& e) {
-    EXPECT_EQ(e.number(), 5u);
+    EXPECT_EQ(e.number(), platform::kErrorAccessDenied);
   }
 
   EXPECT_TRUE(fs::is_empty(victim_dir));
@@ -123,18 +124,20 @@ void PrintTo(const RecordFaultCase& c, std::ostream* os) { *os << c.label; }
 std::vector<RecordFaultCase> RecordFaultCases() {
   const std::size_t cells = FromHex(disk_test::InnerBlankFixture().hex).size() / 4;
   std::vector<RecordFaultCase> cases = {
-      {"Create5", {FaultOp::kCreate, 1, 5}, 5, "File access denied"},
-      {"Create19", {FaultOp::kCreate, 1, 19}, 19, "I/O error 19"},
-      {"Close21", {FaultOp::kClose, 1, 21}, 21, "I/O error 21"},
-      {"Close112", {FaultOp::kClose, 1, 112}, 112, "I/O error 112"},
+      {"Create5", {FaultOp::kCreate, 1, WinError{5}}, WinError{5}, "File access denied"},
+      {"Create19", {FaultOp::kCreate, 1, WinError{19}}, WinError{19}, "I/O error 19"},
+      {"Close21", {FaultOp::kClose, 1, WinError{21}}, WinError{21}, "I/O error 21"},
+      {"Close112", {FaultOp::kClose, 1, WinError{112}}, WinError{112}, "I/O error 112"},
   };
   for (int n = 1; n <= static_cast<int>(cells); ++n) {
     cases.push_back({"Write" + std::to_string(n) + "Refused",
-                     {FaultOp::kWrite, n, n % 2 == 0 ? 112u : 21u},
-                     n % 2 == 0 ? 112u : 21u,
+                     {FaultOp::kWrite, n, n % 2 == 0 ? WinError{112} : WinError{21}},
+                     n % 2 == 0 ? WinError{112} : WinError{21},
                      n % 2 == 0 ? "I/O error 112" : "I/O error 21"});
-    cases.push_back(
-        {"Write" + std::to_string(n) + "Short", {FaultOp::kWrite, n, 0, true}, 101, "Disk full"});
+    cases.push_back({"Write" + std::to_string(n) + "Short",
+                     {FaultOp::kWrite, n, {}, true},
+                     WinError{101},
+                     "Disk full"});
   }
   return cases;
 }

@@ -70,7 +70,7 @@ TEST(FullDiskTest, RecordFailsMidWayWith112AndLeavesNothing) {
   const auto error =
       CaughtInOutError([&] { disk::WriteLoginRecord(counted, "0123456789", name, "VB1"); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->number(), 112u);
+  EXPECT_EQ(platform::Number(error->number()), 112u);
   EXPECT_EQ(error->text(), "I/O error 112");
   EXPECT_GT(counted.full_writes(), 0) << "the disk was full before the record began";
   EXPECT_LT(counted.full_writes(), 2513 + 3);
@@ -104,13 +104,13 @@ TEST(WriteProtectedDiskTest, TagAndRecordGive19AndNothingChanges) {
   ASSERT_TRUE(disk::ExamDiskPresent(drive.fs()));
   const auto tag_error = CaughtInOutError([&] { disk::PlaceRunTag(drive.fs()); });
   ASSERT_TRUE(tag_error);
-  EXPECT_EQ(tag_error->number(), 19u);
+  EXPECT_EQ(platform::Number(tag_error->number()), 19u);
   EXPECT_EQ(tag_error->text(), "I/O error 19");
 
   const auto record_error =
       CaughtInOutError([&] { disk::WriteLoginRecord(drive.fs(), "0123456789", "LI", "VB1"); });
   ASSERT_TRUE(record_error);
-  EXPECT_EQ(record_error->number(), 19u);
+  EXPECT_EQ(platform::Number(record_error->number()), 19u);
   EXPECT_EQ(record_error->text(), "I/O error 19");
 
   EXPECT_FALSE(HostEntryExists(drive.root() / "RUN.TAG"));

@@ -15,9 +15,10 @@ using disk_test::Fault;
 using disk_test::FaultOp;
 using disk_test::FaultyFileServices;
 using disk_test::TestDrive;
+using platform::WinError;
 
 struct ErrorTextCase {
-  platform::WinError number;
+  std::uint32_t number;
   const char* text;
 };
 void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.number; }
@@ -25,8 +26,9 @@ void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.number; }
 class IoErrorTextTest : public testing::TestWithParam<ErrorTextCase> {};
 
 TEST_P(IoErrorTextTest, NumberGivesItsText) {
-  EXPECT_EQ(disk::InOutError(GetParam().number).text(), GetParam().text);
-  EXPECT_EQ(disk::InOutError(GetParam().number).number(), GetParam().number);
+  const platform::WinError number{GetParam().number};
+  EXPECT_EQ(disk::InOutError(number).text(), GetParam().text);
+  EXPECT_EQ(disk::InOutError(number).number(), number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +71,8 @@ TEST_P(RunTagFaultTest, FailedPlacingClosesTheTagAndRemovalDeletesIt) {
   EXPECT_EQ(disk::RunTagExists(drive_.fs()), c.file_left);
   if (c.file_left) {
     std::uint32_t attributes = 0;
-    ASSERT_EQ(drive_.fs().GetFileAttributes(disk::kRunTagPath, attributes), 0u);
+    ASSERT_EQ(drive_.fs().GetFileAttributes(disk::kRunTagPath, attributes),
+              platform::kErrorSuccess);
     EXPECT_EQ(attributes & 0x07u, 0u);
   }
 
@@ -83,10 +86,17 @@ TEST_P(RunTagFaultTest, FailedPlacingClosesTheTagAndRemovalDeletesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, RunTagFaultTest,
     testing::Values(
-        TagFaultCase{"Create5", {FaultOp::kCreate, 1, 5}, 5, "File access denied", false},
-        TagFaultCase{"Write112", {FaultOp::kWrite, 1, 112}, 112, "I/O error 112", true},
-        TagFaultCase{"WriteShort", {FaultOp::kWrite, 1, 0, true}, 101, "Disk full", true},
-        TagFaultCase{"Close21", {FaultOp::kClose, 1, 21}, 21, "I/O error 21", true}),
+        TagFaultCase{"Create5",
+                     {FaultOp::kCreate, 1, WinError{5}},
+                     WinError{5},
+                     "File access denied",
+                     false},
+        TagFaultCase{
+            "Write112", {FaultOp::kWrite, 1, WinError{112}}, WinError{112}, "I/O error 112", true},
+        TagFaultCase{
+            "WriteShort", {FaultOp::kWrite, 1, {}, true}, WinError{101}, "Disk full", true},
+        TagFaultCase{
+            "Close21", {FaultOp::kClose, 1, WinError{21}}, WinError{21}, "I/O error 21", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

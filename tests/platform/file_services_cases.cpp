@@ -193,8 +193,8 @@ TEST_P(FileServicesCase, HandlesBelongToTheirServices) {
   std::size_t written = 7;
   EXPECT_EQ(fs_->WriteFile(kInvalidFileHandle, Bytes("x"), written), kErrorInvalidHandle);
   EXPECT_EQ(written, 0u);
-  EXPECT_EQ(fs_->WriteFile(12345, Bytes("x"), written), kErrorInvalidHandle);
-  EXPECT_EQ(fs_->CloseHandle(12345), kErrorInvalidHandle);
+  EXPECT_EQ(fs_->WriteFile(FileHandle{12345}, Bytes("x"), written), kErrorInvalidHandle);
+  EXPECT_EQ(fs_->CloseHandle(FileHandle{12345}), kErrorInvalidHandle);
 
   FileHandle a = kInvalidFileHandle;
   FileHandle b = kInvalidFileHandle;

@@ -13,7 +13,7 @@ using platform::ErrnoSite;
 struct ErrnoCase {
   int err;
   ErrnoSite site;
-  platform::WinError expected;
+  std::uint32_t expected;
 };
 
 void PrintTo(const ErrnoCase& c, std::ostream* os) {
@@ -24,7 +24,7 @@ class WinErrorFromErrnoTable : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(WinErrorFromErrnoTable, MapsAsTheTableSays) {
   const ErrnoCase& c = GetParam();
-  EXPECT_EQ(platform::WinErrorFromErrno(c.err, c.site), c.expected)
+  EXPECT_EQ(platform::Number(platform::WinErrorFromErrno(c.err, c.site)), c.expected)
       << "errno " << c.err << " site " << static_cast<int>(c.site);
 }
 

@@ -8,7 +8,7 @@
 namespace disk {
 
 // Number of a record write that stored fewer bytes than the cell holds.
-inline constexpr platform::WinError kShortWrite = 101;
+inline constexpr platform::WinError kShortWrite{101};
 
 // The message for an input/output error number ("File access denied", "I/O error 19").
 std::string IoErrorText(platform::WinError number);

@@ -15,16 +15,16 @@ namespace platform {
 class AttributeStore {
  public:
   virtual ~AttributeStore() = default;
-  virtual WinError Get(int fd, std::uint32_t& attributes) = 0;
-  virtual WinError Set(int fd, std::uint32_t attributes) = 0;
+  [[nodiscard]] virtual WinError Get(int fd, std::uint32_t& attributes) = 0;
+  [[nodiscard]] virtual WinError Set(int fd, std::uint32_t attributes) = 0;
 };
 
 // FAT (vfat, msdos): the attribute byte of the directory entry, through the FAT ioctls.
 // Set reads the bits back, since the `quiet` mount option turns a refusal into success.
 class FatAttributeStore final : public AttributeStore {
  public:
-  WinError Get(int fd, std::uint32_t& attributes) override;
-  WinError Set(int fd, std::uint32_t attributes) override;
+  [[nodiscard]] WinError Get(int fd, std::uint32_t& attributes) override;
+  [[nodiscard]] WinError Set(int fd, std::uint32_t attributes) override;
 };
 
 // Any other file system: the extended attribute user.DOSATTRIB as Samba keeps it.
@@ -33,8 +33,8 @@ class FatAttributeStore final : public AttributeStore {
 // system has no extended attributes, Set fails with kErrorNotSupported.
 class XattrAttributeStore final : public AttributeStore {
  public:
-  WinError Get(int fd, std::uint32_t& attributes) override;
-  WinError Set(int fd, std::uint32_t attributes) override;
+  [[nodiscard]] WinError Get(int fd, std::uint32_t& attributes) override;
+  [[nodiscard]] WinError Set(int fd, std::uint32_t attributes) override;
 };
 
 inline constexpr const char* kDosAttribXattr = "user.DOSATTRIB";

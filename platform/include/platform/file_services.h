@@ -18,9 +18,10 @@ inline constexpr std::uint32_t kAttrArchive = 0x20;
 
 enum class FileAccess { kWrite, kReadWrite };
 
-// Issued by one FileServices object and valid only with it until CloseHandle.
-using FileHandle = int;
-inline constexpr FileHandle kInvalidFileHandle = -1;
+// Issued by one FileServices object and valid only with it until CloseHandle. A distinct
+// type, so that a handle and an error number can never stand in for each other.
+enum class FileHandle : int {};
+inline constexpr FileHandle kInvalidFileHandle{-1};
 
 // The Windows file services the exam disk is worked with. Paths are drive paths in code
 // page 936 ("A:\Source\test20.nam"; drive letter and names compared ignoring ASCII case).
@@ -31,24 +32,27 @@ class FileServices {
   virtual ~FileServices() = default;
 
   // GetFileAttributesA.
-  virtual WinError GetFileAttributes(std::string_view path, std::uint32_t& attributes) = 0;
+  [[nodiscard]] virtual WinError GetFileAttributes(std::string_view path,
+                                                   std::uint32_t& attributes) = 0;
   // FindFirstFileA + FindClose: is there a directory entry of this name, and its attributes.
-  virtual WinError FindFile(std::string_view path, std::uint32_t& attributes) = 0;
+  [[nodiscard]] virtual WinError FindFile(std::string_view path, std::uint32_t& attributes) = 0;
   // CreateDirectoryA; an existing entry of that name gives kErrorAlreadyExists.
-  virtual WinError CreateDirectory(std::string_view path) = 0;
+  [[nodiscard]] virtual WinError CreateDirectory(std::string_view path) = 0;
   // CreateFileA with CREATE_ALWAYS and normal attributes: an existing file is replaced and
   // starts empty (a read-only one, or a folder, gives kErrorAccessDenied); the file gets
   // the archive attribute.
-  virtual WinError CreateFile(std::string_view path, FileAccess access, FileHandle& handle) = 0;
+  [[nodiscard]] virtual WinError CreateFile(std::string_view path, FileAccess access,
+                                            FileHandle& handle) = 0;
   // WriteFile: one write system call; written tells how many bytes were stored.
-  virtual WinError WriteFile(FileHandle handle, std::span<const std::byte> data,
-                             std::size_t& written) = 0;
+  [[nodiscard]] virtual WinError WriteFile(FileHandle handle, std::span<const std::byte> data,
+                                           std::size_t& written) = 0;
   // CloseHandle: the handle is gone afterwards, whether or not closing succeeded.
-  virtual WinError CloseHandle(FileHandle handle) = 0;
+  [[nodiscard]] virtual WinError CloseHandle(FileHandle handle) = 0;
   // SetFileAttributesA: replaces the read-only, hidden, system and archive bits.
-  virtual WinError SetFileAttributes(std::string_view path, std::uint32_t attributes) = 0;
+  [[nodiscard]] virtual WinError SetFileAttributes(std::string_view path,
+                                                   std::uint32_t attributes) = 0;
   // DeleteFileA: a read-only file, or a folder, gives kErrorAccessDenied.
-  virtual WinError DeleteFile(std::string_view path) = 0;
+  [[nodiscard]] virtual WinError DeleteFile(std::string_view path) = 0;
 };
 
 }  // namespace platform

@@ -1,35 +1,41 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 namespace platform {
 
 // Failures of the file services are reported as Windows error numbers, so that the disk
-// layer above keeps the meaning (and the messages) the exam disk always had.
-using WinError = std::uint32_t;
+// layer above keeps the meaning (and the messages) the exam disk always had. A type of
+// its own that must not be dropped: a result ignored on purpose is written (void).
+enum class [[nodiscard]] WinError : std::uint32_t{};
 
-inline constexpr WinError kErrorSuccess = 0;
-inline constexpr WinError kErrorFileNotFound = 2;
-inline constexpr WinError kErrorPathNotFound = 3;
-inline constexpr WinError kErrorTooManyOpenFiles = 4;
-inline constexpr WinError kErrorAccessDenied = 5;
-inline constexpr WinError kErrorInvalidHandle = 6;
-inline constexpr WinError kErrorWriteProtect = 19;
-inline constexpr WinError kErrorNotReady = 21;
-inline constexpr WinError kErrorGenFailure = 31;
+constexpr std::uint32_t Number(WinError error) { return static_cast<std::uint32_t>(error); }
+
+inline std::ostream& operator<<(std::ostream& out, WinError error) { return out << Number(error); }
+
+inline constexpr WinError kErrorSuccess{0};
+inline constexpr WinError kErrorFileNotFound{2};
+inline constexpr WinError kErrorPathNotFound{3};
+inline constexpr WinError kErrorTooManyOpenFiles{4};
+inline constexpr WinError kErrorAccessDenied{5};
+inline constexpr WinError kErrorInvalidHandle{6};
+inline constexpr WinError kErrorWriteProtect{19};
+inline constexpr WinError kErrorNotReady{21};
+inline constexpr WinError kErrorGenFailure{31};
 // Another handle of this program holds the file (it was opened sharing only reads).
-inline constexpr WinError kErrorSharingViolation = 32;
+inline constexpr WinError kErrorSharingViolation{32};
 // The file system cannot store the requested change (DOS attributes without xattrs).
-inline constexpr WinError kErrorNotSupported = 50;
-inline constexpr WinError kErrorDiskFull = 112;
+inline constexpr WinError kErrorNotSupported{50};
+inline constexpr WinError kErrorDiskFull{112};
 // A path that is not on drive A: or a name Windows does not allow.
-inline constexpr WinError kErrorInvalidName = 123;
-inline constexpr WinError kErrorAlreadyExists = 183;
+inline constexpr WinError kErrorInvalidName{123};
+inline constexpr WinError kErrorAlreadyExists{183};
 
 // Where in a path the errno arose: ENOENT for the last component is "file not found",
 // for a folder on the way "path not found".
 enum class ErrnoSite { kEntry, kFolderOnTheWay, kFolderCreation };
 
-WinError WinErrorFromErrno(int err, ErrnoSite site = ErrnoSite::kEntry);
+[[nodiscard]] WinError WinErrorFromErrno(int err, ErrnoSite site = ErrnoSite::kEntry);
 
 }  // namespace platform

@@ -75,7 +75,8 @@ void ExpectInOutError(Checks& c, const std::string& what, platform::WinError num
     c.Expect(false, what + " (raised nothing)");
   } catch (const disk::InOutError& e) {
     c.Expect(e.number() == number && e.text() == text,
-             what + " (raised " + std::to_string(e.number()) + " \"" + e.text() + "\")");
+             what + " (raised " + std::to_string(platform::Number(e.number())) + " \"" + e.text() +
+                 "\")");
   } catch (const std::exception& e) {
     c.Expect(false, what + " (raised another error: \"" + e.what() + "\")");
   }
@@ -174,10 +175,11 @@ int ReadOnly(Drive& d) {
   const auto record_before = FileBytes(d.Record());
   c.Expect(disk::ExamDiskPresent(*d.files), "a read-only mount is still an exam disk");
   c.Expect(disk::LoginRecordExists(*d.files), "the record is found on the read-only mount");
-  ExpectInOutError(c, "PlaceRunTag on a read-only mount", 19, "I/O error 19",
+  ExpectInOutError(c, "PlaceRunTag on a read-only mount", platform::WinError{19}, "I/O error 19",
                    [&] { disk::PlaceRunTag(*d.files); });
   c.Expect(Absent(d.Tag()), "no run tag was left");
-  ExpectInOutError(c, "WriteLoginRecord on a read-only mount", 19, "I/O error 19",
+  ExpectInOutError(c, "WriteLoginRecord on a read-only mount", platform::WinError{19},
+                   "I/O error 19",
                    [&] { disk::WriteLoginRecord(*d.files, kTicket, "X", kPaperCode); });
   c.Expect(record_before && FileBytes(d.Record()) == record_before,
            "the record on the read-only mount is untouched");
@@ -197,12 +199,12 @@ int Full(Drive& d) {
   Checks c;
   c.Expect(disk::ExamDiskPresent(*d.files), "the full image is an exam disk");
   c.Expect(disk::DirectoryPresent(*d.files, disk::kRecordFolder), "Source is there already");
-  ExpectInOutError(c, "WriteLoginRecord on a full disk", 112, "I/O error 112",
+  ExpectInOutError(c, "WriteLoginRecord on a full disk", platform::WinError{112}, "I/O error 112",
                    [&] { disk::WriteLoginRecord(*d.files, kTicket, kName, kPaperCode); });
   c.Expect(!disk::LoginRecordExists(*d.files),
            "no incomplete record is left for LoginRecordExists");
   c.Expect(Absent(d.Record()), "no incomplete record is left on the image");
-  ExpectInOutError(c, "PlaceRunTag on a full disk", 112, "I/O error 112",
+  ExpectInOutError(c, "PlaceRunTag on a full disk", platform::WinError{112}, "I/O error 112",
                    [&] { disk::PlaceRunTag(*d.files); });
   ExpectNoError(c, "RemoveRunTag after the failed placement",
                 [&] { disk::RemoveRunTag(*d.files); });
