@@ -9,14 +9,34 @@
 namespace platform {
 namespace {
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// One conversion descriptor per direction and thread, opened on first use and kept: the
+// fields convert on every keystroke, and opening one loads and sets up the gconv module
+// each time. The shift state is reset before every conversion.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != kNoConverter) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 // Converts all of in, or reports the input offset of the first byte iconv refuses.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+std::optional<std::string> Convert(const Converter& converter, std::string_view in,
                                    std::size_t* bad_offset) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  const iconv_t cd = converter.get();
+  if (cd == kNoConverter) {
     if (bad_offset != nullptr) *bad_offset = 0;
     return std::nullopt;
   }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   out.resize(in.size() * 2 + 16);
   char* src = const_cast<char*>(in.data());
@@ -46,7 +66,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
     iconv(cd, nullptr, nullptr, &dst, &dst_left);
     used = out.size() - dst_left;
   }
-  iconv_close(cd);
   if (!ok) {
     if (bad_offset != nullptr) *bad_offset = in.size() - src_left;
     return std::nullopt;
@@ -58,11 +77,13 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 }  // namespace
 
 std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
-  return Convert("CP936", "UTF-8", utf8, nullptr);
+  thread_local const Converter converter("CP936", "UTF-8");
+  return Convert(converter, utf8, nullptr);
 }
 
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936, std::size_t* bad_offset) {
-  return Convert("UTF-8", "CP936", cp936, bad_offset);
+  thread_local const Converter converter("UTF-8", "CP936");
+  return Convert(converter, cp936, bad_offset);
 }
 
 std::string Cp936Literal(std::string_view utf8) {

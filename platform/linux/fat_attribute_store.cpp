@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-
 WinError ReadRaw(int fd, std::uint32_t& raw) {
   raw = 0;
   if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &raw) != 0) return WinErrorFromErrno(errno);
@@ -25,7 +23,7 @@ WinError FatAttributeStore::Get(int fd, std::uint32_t& attributes) {
   if (fstat(fd, &st) != 0) return WinErrorFromErrno(errno);
   std::uint32_t raw = 0;
   if (const WinError e = ReadRaw(fd, raw); e != kErrorSuccess) return e;
-  attributes = (raw & kSettable) | (S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
+  attributes = (raw & kAttrSettable) | (S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
   return kErrorSuccess;
 }
 
@@ -33,11 +31,11 @@ WinError FatAttributeStore::Set(int fd, std::uint32_t attributes) {
   std::uint32_t before = 0;
   if (const WinError e = ReadRaw(fd, before); e != kErrorSuccess) return e;
   // The driver keeps the volume and directory bits; pass them on unchanged.
-  std::uint32_t wanted = (before & ~kSettable) | (attributes & kSettable);
+  std::uint32_t wanted = (before & ~kAttrSettable) | (attributes & kAttrSettable);
   if (ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &wanted) != 0) return WinErrorFromErrno(errno);
   std::uint32_t after = 0;
   if (const WinError e = ReadRaw(fd, after); e != kErrorSuccess) return e;
-  if ((after & kSettable) != (attributes & kSettable)) return kErrorAccessDenied;
+  if ((after & kAttrSettable) != (attributes & kAttrSettable)) return kErrorAccessDenied;
   return kErrorSuccess;
 }
 

@@ -24,8 +24,6 @@ using linux_impl::LookUpEntry;
 using linux_impl::SplitDrivePath;
 using linux_impl::UniqueFd;
 
-constexpr std::uint32_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-
 // Opens an entry for reading its attributes only: never through a link, and without
 // blocking on a FIFO that was swapped in after the lookup.
 constexpr int kProbeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -148,12 +146,13 @@ class LinuxFileServices final : public FileServices {
     Location at;
     if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
     if (!at.exists) return kErrorFileNotFound;
-    if (at.is_root) return StoreFor(at.folder.get()).Set(at.folder.get(), attributes & kSettable);
+    if (at.is_root)
+      return StoreFor(at.folder.get()).Set(at.folder.get(), attributes & kAttrSettable);
     if (IsLinkOrSpecial(at.st)) return kErrorAccessDenied;
     UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
                        kProbeFlags | (S_ISDIR(at.st.st_mode) ? O_DIRECTORY : 0)));
     if (!fd.valid()) return WinErrorFromErrno(errno);
-    return StoreFor(fd.get()).Set(fd.get(), attributes & kSettable);
+    return StoreFor(fd.get()).Set(fd.get(), attributes & kAttrSettable);
   }
 
   WinError DeleteFile(std::string_view path) override {

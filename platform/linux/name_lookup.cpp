@@ -6,24 +6,10 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/ascii_case.h"
 #include "unique_fd.h"
 
 namespace platform::linux_impl {
-namespace {
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Names are UTF-8, whose multi-byte sequences never contain ASCII bytes, so folding
-// byte by byte only ever touches ASCII letters.
-bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return b[i] == '\0';
-}
-
-}  // namespace
 
 int LookUpEntry(int dir, const std::string& name, std::string& found, struct stat& st) {
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -43,7 +29,7 @@ int LookUpEntry(int dir, const std::string& name, std::string& found, struct sta
   while (const dirent* entry = readdir(stream)) {
     const std::string_view entry_name(entry->d_name);
     if (entry_name == "." || entry_name == "..") continue;
-    if (EqualIgnoringAsciiCase(name, entry->d_name) && (!best || entry_name < *best)) {
+    if (EqualIgnoringAsciiCase(name, entry_name) && (!best || entry_name < *best)) {
       best = std::string(entry_name);
     }
   }

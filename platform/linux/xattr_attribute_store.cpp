@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
-
 bool NoXattrSupport(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
 
 // The stored bits, or nullopt when the file has none (or none this layer can read).
@@ -41,7 +39,7 @@ WinError XattrAttributeStore::Get(int fd, std::uint32_t& attributes) {
   std::optional<std::uint32_t> stored;
   if (const WinError e = ReadStored(fd, stored); e != kErrorSuccess) return e;
   const bool is_dir = S_ISDIR(st.st_mode);
-  std::uint32_t bits = stored ? (*stored & kSettable) : (is_dir ? 0 : kAttrArchive);
+  std::uint32_t bits = stored ? (*stored & kAttrSettable) : (is_dir ? 0 : kAttrArchive);
   if (is_dir) bits |= kAttrDirectory;
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
   attributes = bits;
@@ -52,7 +50,7 @@ WinError XattrAttributeStore::Set(int fd, std::uint32_t attributes) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return WinErrorFromErrno(errno);
   const bool is_dir = S_ISDIR(st.st_mode);
-  const std::uint32_t bits = (attributes & kSettable) | (is_dir ? kAttrDirectory : 0);
+  const std::uint32_t bits = (attributes & kAttrSettable) | (is_dir ? kAttrDirectory : 0);
   const std::string value = FormatDosAttrib(bits);
   if (fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0) != 0) {
     return NoXattrSupport(errno) ? kErrorNotSupported : WinErrorFromErrno(errno);

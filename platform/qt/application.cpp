@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/error_box_text.h"
 #include "platform/program_error.h"
 #include "platform/ui/box_echo.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/error_box_text.h"
 #include "platform/ui/form.h"
 
 namespace platform::ui {
@@ -87,7 +87,7 @@ bool Application::Guard(const std::function<void()>& handler) {
 }
 
 void Application::ShowErrorBox(const std::string& cp936_text) {
-  QMessageBox box(QMessageBox::Critical, TitleText(), FromCp936(ErrorBoxText(cp936_text)),
+  QMessageBox box(QMessageBox::Critical, TitleText(), FromCp936(platform::ErrorBoxText(cp936_text)),
                   QMessageBox::Ok);
   EchoBox("error", box.text());
   box.exec();

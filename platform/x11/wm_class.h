@@ -10,8 +10,4 @@ namespace platform::x11 {
 // string there is no class.
 std::optional<std::string_view> ClassPartOfWmClass(std::string_view property);
 
-// Windows compares class names ignoring case in ASCII letters only; every other byte
-// must be equal.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace platform::x11

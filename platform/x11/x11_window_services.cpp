@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/companion.h"
 #include "quiet_stderr.h"
 #include "wm_class.h"
@@ -176,7 +177,7 @@ class XcbWindowServices final : public WindowServices {
       const WindowFacts& client = top->client_facts;
       if (client.transient || !client.wm_class) continue;
       const auto window_class = x11::ClassPartOfWmClass(*client.wm_class);
-      if (window_class && x11::EqualIgnoringAsciiCase(*window_class, class_name)) {
+      if (window_class && EqualIgnoringAsciiCase(*window_class, class_name)) {
         return static_cast<NativeWindow>(top->client);
       }
     }

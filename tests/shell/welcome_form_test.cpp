@@ -17,7 +17,7 @@
 #include "platform/cp936.h"
 #include "platform/file_services.h"
 #include "test_support/drives.h"
-#include "ui_fixture.h"
+#include "test_support/ui_fixture.h"
 
 namespace {
 

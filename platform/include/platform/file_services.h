@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kAttrHidden = 0x02;
 inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
+// The bits SetFileAttributes replaces; the directory bit follows the entry's type.
+inline constexpr std::uint32_t kAttrSettable =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
 enum class FileAccess { kWrite, kReadWrite };
 

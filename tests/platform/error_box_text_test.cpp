@@ -1,4 +1,4 @@
-#include "platform/ui/error_box_text.h"
+#include "platform/error_box_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class ErrorBoxTextTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ErrorBoxTextTest, FullStopFollowsTheLastCharacter) {
   const auto in = platform::Cp936Literal(GetParam().utf8_in);
-  EXPECT_EQ(platform::ui::ErrorBoxText(in), platform::Cp936Literal(GetParam().utf8_out));
+  EXPECT_EQ(platform::ErrorBoxText(in), platform::Cp936Literal(GetParam().utf8_out));
 }
 
 INSTANTIATE_TEST_SUITE_P(

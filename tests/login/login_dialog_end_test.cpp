@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
 #include "disk/exam_disk.h"
 #include "disk/record_layout.h"
 #include "login/login_dialog.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/line_edit.h"
+#include "test_support/dialog_fixture.h"
 #include "test_support/drives.h"
 
 namespace {

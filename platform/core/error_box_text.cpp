@@ -1,6 +1,6 @@
-#include "platform/ui/error_box_text.h"
+#include "platform/error_box_text.h"
 
-namespace platform::ui {
+namespace platform {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::string ErrorBoxText(std::string cp936_text) {
   return cp936_text;
 }
 
-}  // namespace platform::ui
+}  // namespace platform

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
 #include "login/entry_rules.h"
 #include "platform/ui/message_box.h"
+#include "test_support/dialog_fixture.h"
 
 namespace {
 

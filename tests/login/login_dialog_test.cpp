@@ -14,10 +14,10 @@
 #include <string>
 #include <tuple>
 
-#include "dialog_fixture.h"
 #include "disk/exam_disk.h"
 #include "login/messages.h"
 #include "platform/ui/line_edit.h"
+#include "test_support/dialog_fixture.h"
 #include "test_support/drives.h"
 
 namespace {

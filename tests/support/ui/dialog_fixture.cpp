@@ -1,4 +1,4 @@
-#include "dialog_fixture.h"
+#include "test_support/dialog_fixture.h"
 
 #include <QApplication>
 #include <QDialog>

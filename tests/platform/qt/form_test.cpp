@@ -19,7 +19,7 @@
 #include "platform/program_error.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
-#include "ui_fixture.h"
+#include "test_support/ui_fixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dialog_fixture.h"
 #include "platform/cp936.h"
 #include "platform/ui/application.h"
+#include "test_support/dialog_fixture.h"
 
 namespace {
 platform::ui::Application* g_app = nullptr;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform::ui {
+namespace platform {
 
 // The text the error box shows for an error's code page 936 text: a full stop is
 // appended when the last character's code is above that of '.', comparing bytes as
@@ -10,4 +10,4 @@ namespace platform::ui {
 // Chinese character always gets one; a text ending in '.' or '!' (or empty) gets none.
 std::string ErrorBoxText(std::string cp936_text);
 
-}  // namespace platform::ui
+}  // namespace platform
