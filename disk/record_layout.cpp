@@ -9,8 +9,6 @@ namespace disk {
 
 namespace {
 
-constexpr std::size_t kCellSize = 4;
-
 constexpr std::array<const char*, 3> kFieldNames = {"ticket number", "name", "paper code"};
 
 std::uint32_t CellAt(std::string_view bytes, std::size_t offset) {
@@ -35,18 +33,18 @@ DecodeResult Fail(std::size_t offset, std::string reason) {
 
 std::uint16_t RecordMask() { return detail::kRecordMask; }
 
-std::vector<std::uint32_t> EncodeLoginRecord(std::string_view ticket, std::string_view name,
-                                             std::string_view paper_code) {
+std::string LoginRecordBytes(std::string_view ticket, std::string_view name,
+                             std::string_view paper_code) {
   const std::uint32_t mask = RecordMask();
-  std::vector<std::uint32_t> cells;
-  cells.reserve(3 + ticket.size() + name.size() + paper_code.size());
+  std::string bytes;
+  bytes.reserve(kCellSize * (3 + ticket.size() + name.size() + paper_code.size()));
   for (std::string_view field : {ticket, name, paper_code}) {
-    cells.push_back(static_cast<std::uint32_t>(field.size()));
+    bytes += CellBytes(static_cast<std::uint32_t>(field.size()));
     for (char c : field) {
-      cells.push_back((static_cast<unsigned char>(c) ^ mask) & 0xFFFFu);
+      bytes += CellBytes((static_cast<unsigned char>(c) ^ mask) & 0xFFFFu);
     }
   }
-  return cells;
+  return bytes;
 }
 
 std::string CellBytes(std::uint32_t cell) {

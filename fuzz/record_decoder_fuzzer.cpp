@@ -238,11 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const disk::LoginFields& f = *decoded.fields;
     // Re-encoding what was decoded gives the file back, byte for byte.
-    std::string again;
-    for (std::uint32_t cell : disk::EncodeLoginRecord(f.ticket, f.name, f.paper_code)) {
-      again += disk::CellBytes(cell);
-    }
-    Check(again == bytes, "re-encoding gives the input back");
+    Check(disk::LoginRecordBytes(f.ticket, f.name, f.paper_code) == bytes,
+          "re-encoding gives the input back");
     Check(size == 12 + 4 * (f.ticket.size() + f.name.size() + f.paper_code.size()),
           "size is 12 + 4 per byte");
 

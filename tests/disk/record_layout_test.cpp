@@ -14,11 +14,7 @@ using disk_test::RecordFixture;
 using disk_test::ToHex;
 
 std::string EncodedBytes(const RecordFixture& f) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(f.ticket, f.name, f.paper_code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
+  return disk::LoginRecordBytes(f.ticket, f.name, f.paper_code);
 }
 
 TEST(RecordMaskTest, IsTheMaskTheFixturesWereComputedFor) {
@@ -61,12 +57,11 @@ TEST(RecordLayoutTest, EveryByteValueRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string reversed(all.rbegin(), all.rend());
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(all, "", reversed)) {
-    EXPECT_EQ(cell >> 16, 0u);
-    bytes += disk::CellBytes(cell);
+  const std::string bytes = disk::LoginRecordBytes(all, "", reversed);
+  ASSERT_EQ(bytes.size(), 12u + 4u * 512u);
+  for (std::size_t at = 0; at < bytes.size(); at += disk::kCellSize) {
+    EXPECT_EQ(bytes.substr(at + 2, 2), std::string(2, '\0')) << "upper half of the cell at " << at;
   }
-  EXPECT_EQ(bytes.size(), 12u + 4u * 512u);
   const disk::DecodeResult result = disk::DecodeLoginRecord(bytes);
   ASSERT_TRUE(result.fields);
   EXPECT_EQ(*result.fields, (disk::LoginFields{all, "", reversed}));

@@ -10,20 +10,14 @@
 
 namespace {
 
-std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
-}
+using disk::LoginRecordBytes;
 
 // "张三" in code page 936, and in UTF-8.
 const std::string kNameCp936 = "\xD5\xC5\xC8\xFD";
 const std::string kNameUtf8 = "张三";
 
 TEST(ReadRecordText, ConvertsEveryFieldToUtf8) {
-  const auto text = exam_disk::ReadRecordText(RecordBytes("0123456789", kNameCp936, "VB1"));
+  const auto text = exam_disk::ReadRecordText(LoginRecordBytes("0123456789", kNameCp936, "VB1"));
   const auto* fields = std::get_if<exam_disk::RecordText>(&text);
   ASSERT_NE(fields, nullptr) << std::get<exam_disk::RecordProblem>(text).reason;
   EXPECT_EQ(fields->ticket, "0123456789");
@@ -32,7 +26,7 @@ TEST(ReadRecordText, ConvertsEveryFieldToUtf8) {
 }
 
 TEST(ReadRecordText, PassesOnWhereTheDecoderStopped) {
-  std::string bytes = RecordBytes("0123456789", "", "VB1");
+  std::string bytes = LoginRecordBytes("0123456789", "", "VB1");
   bytes += std::string(4, '\0');  // a cell after the paper code
   const auto text = exam_disk::ReadRecordText(bytes);
   const auto* problem = std::get_if<exam_disk::RecordProblem>(&text);
@@ -56,7 +50,7 @@ class InvalidCp936 : public testing::TestWithParam<Cp936Case> {};
 
 TEST_P(InvalidCp936, GivesTheOffsetOfTheDataCell) {
   const Cp936Case& k = GetParam();
-  const auto text = exam_disk::ReadRecordText(RecordBytes(k.ticket, k.name, k.code));
+  const auto text = exam_disk::ReadRecordText(LoginRecordBytes(k.ticket, k.name, k.code));
   const auto* problem = std::get_if<exam_disk::RecordProblem>(&text);
   ASSERT_NE(problem, nullptr);
   EXPECT_EQ(problem->offset, k.offset);

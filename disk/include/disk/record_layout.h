@@ -5,15 +5,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace disk {
+
+// The login record is made of cells of this many bytes, an unsigned 32-bit value each,
+// least significant byte first.
+inline constexpr std::size_t kCellSize = 4;
 
 // The 16-bit XOR mask of every data cell, fixed at build time (EXAM_RECORD_MASK).
 std::uint16_t RecordMask();
 
-// The login record as cells of 4 bytes, little-endian: for each field, a length cell
-// and one data cell per byte holding (byte XOR mask) in the lower 16 bits.
+// The login record's three fields, code page 936 byte strings.
 struct LoginFields {
   std::string ticket;
   std::string name;
@@ -21,10 +23,12 @@ struct LoginFields {
   bool operator==(const LoginFields&) const = default;
 };
 
-std::vector<std::uint32_t> EncodeLoginRecord(std::string_view ticket, std::string_view name,
-                                             std::string_view paper_code);
+// The bytes of the record file for these fields: for each field in turn, a length cell
+// (its byte count) and one data cell per byte holding (byte XOR mask) in its lower 16 bits.
+std::string LoginRecordBytes(std::string_view ticket, std::string_view name,
+                             std::string_view paper_code);
 
-// The 4 bytes of one cell, least significant first.
+// The kCellSize bytes of one cell, least significant first.
 std::string CellBytes(std::uint32_t cell);
 
 struct DecodeError {
