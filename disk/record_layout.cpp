@@ -9,7 +9,10 @@ namespace disk {
 
 namespace {
 
-constexpr std::array<const char*, 3> kFieldNames = {"ticket number", "name", "paper code"};
+constexpr std::array<const char*, kRecordFields.size()> kFieldNames = {"ticket number", "name",
+                                                                       "paper code"};
+constexpr std::array<std::string LoginFields::*, kRecordFields.size()> kFieldMembers = {
+    &LoginFields::ticket, &LoginFields::name, &LoginFields::paper_code};
 
 std::uint32_t CellAt(std::string_view bytes, std::size_t offset) {
   std::uint32_t cell = 0;
@@ -25,13 +28,21 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-DecodeResult Fail(std::size_t offset, std::string reason) {
-  return DecodeResult{std::nullopt, DecodeError{offset, std::move(reason)}};
+RecordProblem Fail(std::size_t offset, std::string reason) {
+  return RecordProblem{offset, std::move(reason)};
 }
 
 }  // namespace
 
 std::uint16_t RecordMask() { return detail::kRecordMask; }
+
+const std::string& FieldBytes(const LoginFields& fields, RecordField field) {
+  return fields.*kFieldMembers[FieldIndex(field)];
+}
+
+std::string& FieldBytes(LoginFields& fields, RecordField field) {
+  return fields.*kFieldMembers[FieldIndex(field)];
+}
 
 std::string LoginRecordBytes(std::string_view ticket, std::string_view name,
                              std::string_view paper_code) {
@@ -62,32 +73,35 @@ DecodeResult DecodeLoginRecord(std::string_view file_bytes) {
                                              " bytes is not a multiple of 4");
   }
   const std::uint32_t mask = RecordMask();
-  LoginFields fields;
-  std::array<std::string*, 3> targets = {&fields.ticket, &fields.name, &fields.paper_code};
+  DecodedRecord record;
   std::size_t offset = 0;
-  for (std::size_t f = 0; f < targets.size(); ++f) {
+  for (const RecordField field : kRecordFields) {
+    const char* field_name = kFieldNames[FieldIndex(field)];
     if (offset == size) {
-      return Fail(offset, std::string("file ends before the length cell of the ") + kFieldNames[f]);
+      return Fail(offset, std::string("file ends before the length cell of the ") + field_name);
     }
     const std::uint32_t length = CellAt(file_bytes, offset);
     const std::size_t cells_left = (size - offset) / kCellSize - 1;
     if (length > cells_left) {
-      return Fail(offset, std::string("length cell of the ") + kFieldNames[f] + " says " +
+      return Fail(offset, std::string("length cell of the ") + field_name + " says " +
                               std::to_string(length) + " bytes but only " +
                               std::to_string(cells_left) + " cells follow");
     }
+    FieldPlace& place = record.places[FieldIndex(field)];
+    place.length_offset = offset;
     offset += kCellSize;
-    std::string& text = *targets[f];
+    place.data_offset = offset;
+    std::string& text = FieldBytes(record.fields, field);
     text.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i, offset += kCellSize) {
       const std::uint32_t cell = CellAt(file_bytes, offset);
       if ((cell >> 16) != 0) {
-        return Fail(offset, std::string("data cell of the ") + kFieldNames[f] + " is " + Hex(cell) +
+        return Fail(offset, std::string("data cell of the ") + field_name + " is " + Hex(cell) +
                                 ": its upper 16 bits are not zero");
       }
       const std::uint32_t byte = cell ^ mask;
       if (byte > 0xFFu) {
-        return Fail(offset, std::string("data cell of the ") + kFieldNames[f] + " is " + Hex(cell) +
+        return Fail(offset, std::string("data cell of the ") + field_name + " is " + Hex(cell) +
                                 ": unmasked it is " + Hex(byte) + ", not a byte");
       }
       text.push_back(static_cast<char>(byte));
@@ -96,7 +110,7 @@ DecodeResult DecodeLoginRecord(std::string_view file_bytes) {
   if (offset != size) {
     return Fail(offset, std::to_string(size - offset) + " bytes follow the paper code");
   }
-  return DecodeResult{std::move(fields), std::nullopt};
+  return record;
 }
 
 }  // namespace disk

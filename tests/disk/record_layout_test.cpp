@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "record_bytes.h"
@@ -36,9 +37,8 @@ TEST_P(RecordFixtureTest, EncodesToTheHandComputedBytes) {
 TEST_P(RecordFixtureTest, DecodesTheHandComputedBytes) {
   const RecordFixture& f = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(f.hex));
-  ASSERT_FALSE(result.error) << result.error->offset << ": " << result.error->reason;
-  ASSERT_TRUE(result.fields);
-  EXPECT_EQ(*result.fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
+  ASSERT_TRUE(result.ok()) << result.problem().offset << ": " << result.problem().reason;
+  EXPECT_EQ(result.value().fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordFixtureTest,
@@ -46,6 +46,33 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordFixtureTest,
                                          disk_test::InnerBlankFixture(),
                                          disk_test::ChineseNameFixture()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct PlacesCase {
+  RecordFixture fixture;
+  std::array<disk::FieldPlace, 3> places;  // length cell and first data cell of each field
+};
+void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.fixture.label; }
+
+class FieldPlacesTest : public testing::TestWithParam<PlacesCase> {};
+
+TEST_P(FieldPlacesTest, DecoderReportsWhereEachFieldLies) {
+  const PlacesCase& c = GetParam();
+  const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(c.fixture.hex));
+  ASSERT_TRUE(result.ok()) << result.problem().reason;
+  EXPECT_EQ(result.value().places, c.places);
+  const disk::FieldPlace& code = result.value().PlaceOf(disk::RecordField::kPaperCode);
+  EXPECT_EQ(code.DataCellOffset(c.fixture.paper_code.size() - 1), FromHex(c.fixture.hex).size() - 4)
+      << "the paper code's last byte is the file's last cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FieldPlacesTest,
+    testing::Values(
+        // An empty name's data would start where the paper code's length cell is.
+        PlacesCase{disk_test::EmptyNameFixture(), {{{0, 4}, {44, 48}, {48, 52}}}},
+        PlacesCase{disk_test::InnerBlankFixture(), {{{0, 4}, {44, 48}, {76, 80}}}},
+        PlacesCase{disk_test::ChineseNameFixture(), {{{0, 4}, {44, 48}, {64, 68}}}}),
+    [](const auto& info) { return std::string(info.param.fixture.label); });
 
 TEST(RecordLayoutTest, EmptyNameIsItsLengthCellAlone) {
   const std::string bytes = FromHex(disk_test::EmptyNameFixture().hex);
@@ -63,8 +90,8 @@ TEST(RecordLayoutTest, EveryByteValueRoundTrips) {
     EXPECT_EQ(bytes.substr(at + 2, 2), std::string(2, '\0')) << "upper half of the cell at " << at;
   }
   const disk::DecodeResult result = disk::DecodeLoginRecord(bytes);
-  ASSERT_TRUE(result.fields);
-  EXPECT_EQ(*result.fields, (disk::LoginFields{all, "", reversed}));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value().fields, (disk::LoginFields{all, "", reversed}));
 }
 
 struct MalformedCase {
@@ -89,10 +116,10 @@ class MalformedRecordTest : public testing::TestWithParam<MalformedCase> {};
 TEST_P(MalformedRecordTest, ReportsOffsetAndReason) {
   const MalformedCase& c = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(c.bytes);
-  EXPECT_FALSE(result.fields);
-  ASSERT_TRUE(result.error);
-  EXPECT_EQ(result.error->offset, c.offset);
-  EXPECT_NE(result.error->reason.find(c.reason_part), std::string::npos) << result.error->reason;
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.problem().offset, c.offset);
+  EXPECT_NE(result.problem().reason.find(c.reason_part), std::string::npos)
+      << result.problem().reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
