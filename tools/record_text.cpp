@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "disk/staff_text.h"
 #include "platform/cp936.h"
 
 namespace exam_disk {
@@ -43,6 +44,19 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+// %1 the first byte that is not code page 936; one whole sentence per field.
+std::string NotCp936Template(disk::RecordField field) {
+  switch (field) {
+    case disk::RecordField::kTicket:
+      return disk::StaffText("the ticket number is not valid code page 936 text (byte %1)");
+    case disk::RecordField::kName:
+      return disk::StaffText("the name is not valid code page 936 text (byte %1)");
+    case disk::RecordField::kPaperCode:
+      break;
+  }
+  return disk::StaffText("the paper code is not valid code page 936 text (byte %1)");
+}
+
 void AppendJsonString(std::string& out, std::string_view key, std::string_view value) {
   out += '"';
   out += key;
@@ -54,8 +68,6 @@ void AppendJsonString(std::string& out, std::string_view key, std::string_view v
 }  // namespace
 
 TextResult FieldsToUtf8(const disk::DecodedRecord& record) {
-  const std::array<const char*, disk::kRecordFields.size()> names = {"ticket number", "name",
-                                                                     "paper code"};
   RecordText text;
   const std::array<std::string*, disk::kRecordFields.size()> targets = {&text.ticket, &text.name,
                                                                         &text.paper_code};
@@ -66,9 +78,7 @@ TextResult FieldsToUtf8(const disk::DecodedRecord& record) {
     if (!utf8) {
       const unsigned char c = bad < source.size() ? static_cast<unsigned char>(source[bad]) : 0;
       return disk::RecordProblem{record.PlaceOf(field).DataCellOffset(bad),
-                                 std::string("the ") + names[disk::FieldIndex(field)] +
-                                     " is not valid code page 936 text (byte " +
-                                     HexByte(c, "0x%02X") + ")"};
+                                 disk::FillIn(NotCp936Template(field), {HexByte(c, "0x%02X")})};
     }
     *targets[disk::FieldIndex(field)] = std::move(*utf8);
   }
