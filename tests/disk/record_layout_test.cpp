@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.fixture.label); });
 
 TEST(RecordLayoutTest, EmptyNameIsItsLengthCellAlone) {
-  const std::string bytes = FromHex(disk_test::EmptyNameFixture().hex);
+  const std::string bytes = EncodedBytes(disk_test::EmptyNameFixture());
   ASSERT_EQ(bytes.size(), 64u);
   EXPECT_EQ(bytes.substr(44, 8), std::string("\0\0\0\0\x03\0\0\0", 8));
 }
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, MalformedRecordTest,
     testing::Values(
         MalformedCase{"Empty", "", 0, "before the length cell of the ticket number"},
-        MalformedCase{"PartialFirstCell", "\x0a\x00", 0, "not a multiple of 4"},
+        MalformedCase{"PartialFirstCell", std::string("\x0a\x00", 2), 0, "not a multiple of 4"},
         MalformedCase{"PartialLastCell", Base().substr(0, 63), 60, "not a multiple of 4"},
         MalformedCase{"TrailingOddBytes", Base() + "\x01\x02", 64, "not a multiple of 4"},
         MalformedCase{"EndsBeforeName", Base().substr(0, 44), 44,
