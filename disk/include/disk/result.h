@@ -19,7 +19,7 @@ class Result {
 
   bool ok() const { return state_.index() == 0; }
   const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  T value() && { return std::get<0>(std::move(state_)); }
   const Problem& problem() const { return std::get<1>(state_); }
 
  private:
