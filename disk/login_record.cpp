@@ -41,15 +41,16 @@ void WriteLoginRecord(platform::FileServices& fs, std::string_view ticket, std::
   }
 
   // Unbuffered: every cell goes to the system in a write of its own.
-  for (const std::uint32_t cell : EncodeLoginRecord(ticket, name, paper_code)) {
-    const std::string bytes = CellBytes(cell);
+  const std::string record = LoginRecordBytes(ticket, name, paper_code);
+  for (std::size_t at = 0; at < record.size(); at += kCellSize) {
+    const std::string_view cell = std::string_view(record).substr(at, kCellSize);
     std::size_t written = 0;
     const platform::WinError err =
-        fs.WriteFile(handle, std::as_bytes(std::span(bytes.data(), bytes.size())), written);
+        fs.WriteFile(handle, std::as_bytes(std::span(cell.data(), cell.size())), written);
     if (err != platform::kErrorSuccess) {
       DiscardRecord(fs, handle, err);
     }
-    if (written != bytes.size()) {
+    if (written != cell.size()) {
       DiscardRecord(fs, handle, kShortWrite);
     }
   }

@@ -1,17 +1,16 @@
 #include "disk/record_layout.h"
 
 #include <array>
-#include <cstdio>
 
 #include "disk/record_mask.h"
+#include "record_problems.h"
 
 namespace disk {
 
 namespace {
 
-constexpr std::size_t kCellSize = 4;
-
-constexpr std::array<const char*, 3> kFieldNames = {"ticket number", "name", "paper code"};
+constexpr std::array<std::string LoginFields::*, kRecordFields.size()> kFieldMembers = {
+    &LoginFields::ticket, &LoginFields::name, &LoginFields::paper_code};
 
 std::uint32_t CellAt(std::string_view bytes, std::size_t offset) {
   std::uint32_t cell = 0;
@@ -21,32 +20,30 @@ std::uint32_t CellAt(std::string_view bytes, std::size_t offset) {
   return cell;
 }
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
-
-DecodeResult Fail(std::size_t offset, std::string reason) {
-  return DecodeResult{std::nullopt, DecodeError{offset, std::move(reason)}};
-}
-
 }  // namespace
 
 std::uint16_t RecordMask() { return detail::kRecordMask; }
 
-std::vector<std::uint32_t> EncodeLoginRecord(std::string_view ticket, std::string_view name,
-                                             std::string_view paper_code) {
+const std::string& FieldBytes(const LoginFields& fields, RecordField field) {
+  return fields.*kFieldMembers[FieldIndex(field)];
+}
+
+std::string& FieldBytes(LoginFields& fields, RecordField field) {
+  return fields.*kFieldMembers[FieldIndex(field)];
+}
+
+std::string LoginRecordBytes(std::string_view ticket, std::string_view name,
+                             std::string_view paper_code) {
   const std::uint32_t mask = RecordMask();
-  std::vector<std::uint32_t> cells;
-  cells.reserve(3 + ticket.size() + name.size() + paper_code.size());
+  std::string bytes;
+  bytes.reserve(kCellSize * (3 + ticket.size() + name.size() + paper_code.size()));
   for (std::string_view field : {ticket, name, paper_code}) {
-    cells.push_back(static_cast<std::uint32_t>(field.size()));
+    bytes += CellBytes(static_cast<std::uint32_t>(field.size()));
     for (char c : field) {
-      cells.push_back((static_cast<unsigned char>(c) ^ mask) & 0xFFFFu);
+      bytes += CellBytes((static_cast<unsigned char>(c) ^ mask) & 0xFFFFu);
     }
   }
-  return cells;
+  return bytes;
 }
 
 std::string CellBytes(std::uint32_t cell) {
@@ -60,45 +57,42 @@ std::string CellBytes(std::uint32_t cell) {
 DecodeResult DecodeLoginRecord(std::string_view file_bytes) {
   const std::size_t size = file_bytes.size();
   if (size % kCellSize != 0) {
-    return Fail(size - size % kCellSize, "file ends inside a cell: " + std::to_string(size) +
-                                             " bytes is not a multiple of 4");
+    return RecordProblem{size - size % kCellSize, record_problems::EndsInsideCell(size)};
   }
   const std::uint32_t mask = RecordMask();
-  LoginFields fields;
-  std::array<std::string*, 3> targets = {&fields.ticket, &fields.name, &fields.paper_code};
+  DecodedRecord record;
   std::size_t offset = 0;
-  for (std::size_t f = 0; f < targets.size(); ++f) {
+  for (const RecordField field : kRecordFields) {
     if (offset == size) {
-      return Fail(offset, std::string("file ends before the length cell of the ") + kFieldNames[f]);
+      return RecordProblem{offset, record_problems::EndsBeforeLengthCell(field)};
     }
     const std::uint32_t length = CellAt(file_bytes, offset);
     const std::size_t cells_left = (size - offset) / kCellSize - 1;
     if (length > cells_left) {
-      return Fail(offset, std::string("length cell of the ") + kFieldNames[f] + " says " +
-                              std::to_string(length) + " bytes but only " +
-                              std::to_string(cells_left) + " cells follow");
+      return RecordProblem{offset, record_problems::LengthBeyondFile(field, length, cells_left)};
     }
+    FieldPlace& place = record.places[FieldIndex(field)];
+    place.length_offset = offset;
     offset += kCellSize;
-    std::string& text = *targets[f];
+    place.data_offset = offset;
+    std::string& text = FieldBytes(record.fields, field);
     text.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i, offset += kCellSize) {
       const std::uint32_t cell = CellAt(file_bytes, offset);
       if ((cell >> 16) != 0) {
-        return Fail(offset, std::string("data cell of the ") + kFieldNames[f] + " is " + Hex(cell) +
-                                ": its upper 16 bits are not zero");
+        return RecordProblem{offset, record_problems::UpperHalfSet(field, cell)};
       }
       const std::uint32_t byte = cell ^ mask;
       if (byte > 0xFFu) {
-        return Fail(offset, std::string("data cell of the ") + kFieldNames[f] + " is " + Hex(cell) +
-                                ": unmasked it is " + Hex(byte) + ", not a byte");
+        return RecordProblem{offset, record_problems::NotAByte(field, cell, byte)};
       }
       text.push_back(static_cast<char>(byte));
     }
   }
   if (offset != size) {
-    return Fail(offset, std::to_string(size - offset) + " bytes follow the paper code");
+    return RecordProblem{offset, record_problems::BytesAfterPaperCode(size - offset)};
   }
-  return DecodeResult{std::move(fields), std::nullopt};
+  return record;
 }
 
 }  // namespace disk

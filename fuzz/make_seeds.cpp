@@ -1,6 +1,5 @@
 // Writes the fuzzer's seed corpus into the folder given: valid login records made with
 // the record layout (so they follow the build's mask) and one of each malformed kind.
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,18 +9,6 @@
 
 #include "disk/record_layout.h"
 
-namespace {
-
-std::string Record(std::string_view ticket, std::string_view name, std::string_view code) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds FOLDER\n");
@@ -29,22 +16,22 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
-  const std::string good = Record("0123456789", "\xD5\xC5\xC8\xFD", "VB1");
+  const std::string good = disk::LoginRecordBytes("0123456789", "\xD5\xC5\xC8\xFD", "VB1");
   std::string upper_half = good;
   upper_half[6] = '\x01';  // upper half of the first data cell
   std::string oversize = good;
   oversize[44] = '\x7F';  // the name's length cell claims more than follows
   const std::vector<std::pair<const char*, std::string>> seeds = {
       {"good", good},
-      {"empty_name", Record("0123456789", "", "VFP")},
-      {"all_empty", Record("", "", "")},
-      {"blanks_tab", Record("0123456789", "a \tb\\\"", "JAVA 1")},
+      {"empty_name", disk::LoginRecordBytes("0123456789", "", "VFP")},
+      {"all_empty", disk::LoginRecordBytes("", "", "")},
+      {"blanks_tab", disk::LoginRecordBytes("0123456789", "a \tb\\\"", "JAVA 1")},
       {"truncated", good.substr(0, good.size() - 2)},
       {"oversize_length", oversize},
       {"upper_half", upper_half},
       {"trailing", good + std::string(4, '\0')},
-      {"invalid_cp936", Record("0123456789", "\xFF\xFF", "VC")},
-      {"cut_lead_byte", Record("0123456789", "\xD5", "VC1")},
+      {"invalid_cp936", disk::LoginRecordBytes("0123456789", "\xFF\xFF", "VC")},
+      {"cut_lead_byte", disk::LoginRecordBytes("0123456789", "\xD5", "VC1")},
   };
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "disk/record_layout.h"
@@ -219,53 +218,85 @@ void CheckLines(std::string_view file, const exam_disk::RecordText& text) {
   Check(*values == expected, "JSON line gives its fields back");
 }
 
+// True when the cell at `offset` lies within the file and holds `value`.
+bool CellIs(std::string_view bytes, std::size_t offset, std::uint32_t value) {
+  return offset <= bytes.size() && bytes.size() - offset >= disk::kCellSize &&
+         bytes.substr(offset, disk::kCellSize) == disk::CellBytes(value);
+}
+
+// The places the decoder reports tile the file: each length cell follows the field before
+// and holds its field's length, the data cells follow it, one per byte, each holding its
+// byte masked, and the last field's data end the file.
+void CheckPlaces(std::string_view bytes, const disk::DecodedRecord& record) {
+  std::size_t next = 0;
+  for (const disk::RecordField field : disk::kRecordFields) {
+    const std::string& text = disk::FieldBytes(record.fields, field);
+    const disk::FieldPlace& place = record.PlaceOf(field);
+    Check(place.length_offset == next, "a length cell follows the field before");
+    Check(CellIs(bytes, place.length_offset, static_cast<std::uint32_t>(text.size())),
+          "the length cell holds the field's length");
+    Check(place.data_offset == place.length_offset + disk::kCellSize,
+          "the data cells follow the length cell");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      Check(CellIs(bytes, place.DataCellOffset(i),
+                   static_cast<unsigned char>(text[i]) ^ disk::RecordMask()),
+            "a data cell holds its byte masked");
+    }
+    next = place.DataCellOffset(text.size());
+  }
+  Check(next == bytes.size(), "the paper code's data end the file");
+}
+
+// True when `offset` is the offset of one of the record's data cells.
+bool IsDataCell(const disk::DecodedRecord& record, std::size_t offset) {
+  for (const disk::RecordField field : disk::kRecordFields) {
+    const disk::FieldPlace& place = record.PlaceOf(field);
+    const std::size_t end = place.DataCellOffset(disk::FieldBytes(record.fields, field).size());
+    if (offset >= place.data_offset && offset < end &&
+        (offset - place.data_offset) % disk::kCellSize == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const disk::DecodeResult decoded = disk::DecodeLoginRecord(bytes);
-  Check(decoded.fields.has_value() != decoded.error.has_value(), "exactly one of fields, error");
+  const exam_disk::TextResult text = exam_disk::ReadRecordText(bytes);
 
-  const std::variant<exam_disk::RecordText, exam_disk::RecordProblem> text =
-      exam_disk::ReadRecordText(bytes);
-
-  if (decoded.error) {
-    Check(decoded.error->offset <= size, "error offset within the file");
-    Check(decoded.error->offset % 4 == 0, "error offset at a cell");
-    Check(!decoded.error->reason.empty(), "error has a reason");
-    const auto* problem = std::get_if<exam_disk::RecordProblem>(&text);
-    Check(problem && problem->offset == decoded.error->offset, "tool reports the decoder's offset");
+  if (!decoded.ok()) {
+    const disk::RecordProblem& problem = decoded.problem();
+    Check(problem.offset <= size, "problem offset within the file");
+    Check(problem.offset % disk::kCellSize == 0, "problem offset at a cell");
+    Check(!problem.reason.empty(), "problem has a reason");
+    Check(!text.ok() && text.problem() == problem, "tool reports the decoder's problem");
   } else {
-    const disk::LoginFields& f = *decoded.fields;
+    const disk::DecodedRecord& record = decoded.value();
+    const disk::LoginFields& f = record.fields;
     // Re-encoding what was decoded gives the file back, byte for byte.
-    std::string again;
-    for (std::uint32_t cell : disk::EncodeLoginRecord(f.ticket, f.name, f.paper_code)) {
-      again += disk::CellBytes(cell);
-    }
-    Check(again == bytes, "re-encoding gives the input back");
+    Check(disk::LoginRecordBytes(f.ticket, f.name, f.paper_code) == bytes,
+          "re-encoding gives the input back");
     Check(size == 12 + 4 * (f.ticket.size() + f.name.size() + f.paper_code.size()),
           "size is 12 + 4 per byte");
+    CheckPlaces(bytes, record);
 
-    if (const auto* problem = std::get_if<exam_disk::RecordProblem>(&text)) {
+    if (!text.ok()) {
       // A bad code page 936 byte is reported at one of the fields' data cells.
-      const std::size_t name_start = 8 + 4 * f.ticket.size();
-      const std::size_t code_start = name_start + 4 * f.name.size() + 4;
-      const std::size_t o = problem->offset;
-      const bool in_ticket = o >= 4 && o < 4 + 4 * f.ticket.size();
-      const bool in_name = o >= name_start && o < name_start + 4 * f.name.size();
-      const bool in_code = o >= code_start && o < code_start + 4 * f.paper_code.size();
-      Check(o % 4 == 0 && (in_ticket || in_name || in_code), "cp936 error at a data cell");
+      Check(IsDataCell(record, text.problem().offset), "cp936 problem at a data cell");
     } else {
-      const auto& record = std::get<exam_disk::RecordText>(text);
+      const exam_disk::RecordText& fields = text.value();
       Check(
-          IsValidUtf8(record.ticket) && IsValidUtf8(record.name) && IsValidUtf8(record.paper_code),
+          IsValidUtf8(fields.ticket) && IsValidUtf8(fields.name) && IsValidUtf8(fields.paper_code),
           "converted fields are UTF-8");
-      CheckLines("seed/test20.nam", record);
+      CheckLines("seed/test20.nam", fields);
     }
   }
 
   // The same bytes as a file name (which may be any bytes on Linux).
   CheckEscapes(bytes);
-  if (const auto* record = std::get_if<exam_disk::RecordText>(&text)) CheckLines(bytes, *record);
+  if (text.ok()) CheckLines(bytes, text.value());
   return 0;
 }

@@ -1,7 +1,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include "disk/exam_disk.h"
 #include "exam_disk/attributes.h"
@@ -47,21 +46,23 @@ bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std
   const std::filesystem::path host =
       entry ? entry->host_path : drive.root / "Source" / "test20.nam";
   const FileContent content = ReadDriveFile(drive.root, kRecordComponents);
-  if (!content.error.empty()) {
-    out << "login record: " << disk::kRecordPath << " cannot be read: " << content.error << "\n";
-    err << "exam-disk: " << Shown(host) << ": " << content.error << "\n";
+  if (!content.ok()) {
+    const std::string& reason = content.problem().reason;
+    out << "login record: " << disk::kRecordPath << " cannot be read: " << reason << "\n";
+    err << "exam-disk: " << Shown(host) << ": " << reason << "\n";
     return false;
   }
-  const std::variant<RecordText, RecordProblem> text = ReadRecordText(content.bytes);
-  if (const auto* problem = std::get_if<RecordProblem>(&text)) {
-    out << "login record: " << disk::kRecordPath << " is not valid: offset " << problem->offset
-        << ": " << problem->reason << "\n";
-    err << "exam-disk: " << Shown(host) << ": offset " << problem->offset << ": " << problem->reason
+  const TextResult text = ReadRecordText(content.value());
+  if (!text.ok()) {
+    const disk::RecordProblem& problem = text.problem();
+    out << "login record: " << disk::kRecordPath << " is not valid: offset " << problem.offset
+        << ": " << problem.reason << "\n";
+    err << "exam-disk: " << Shown(host) << ": offset " << problem.offset << ": " << problem.reason
         << "\n";
     return false;
   }
-  const RecordText& fields = std::get<RecordText>(text);
-  out << "login record: " << disk::kRecordPath << " (" << content.bytes.size() << " bytes)\n"
+  const RecordText& fields = text.value();
+  out << "login record: " << disk::kRecordPath << " (" << content.value().size() << " bytes)\n"
       << "  ticket number: " << EscapeTsv(fields.ticket) << "\n"
       << "  name: " << EscapeTsv(fields.name) << "\n"
       << "  paper code: " << EscapeTsv(fields.paper_code) << "\n";

@@ -62,46 +62,38 @@ std::string TooLarge(std::size_t max_size) {
 // Reads an open regular file, at most max_size bytes; a file that grows past the cap
 // while being read is refused too.
 FileContent ReadOpenFile(int fd, std::size_t max_size) {
-  FileContent content;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    content.error = ErrnoText(errno);
-    return content;
+    return ReadProblem{ErrnoText(errno)};
   }
   if (!S_ISREG(st.st_mode)) {
-    content.error = KindOf(st.st_mode) + ", not read";
-    return content;
+    return ReadProblem{KindOf(st.st_mode) + ", not read"};
   }
   if (static_cast<unsigned long long>(st.st_size) > max_size) {
-    content.error = TooLarge(max_size);
-    return content;
+    return ReadProblem{TooLarge(max_size)};
   }
   std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t used = 0;
   while (true) {
     if (used == bytes.size()) {
       if (bytes.size() > max_size) {
-        content.error = TooLarge(max_size);
-        return content;
+        return ReadProblem{TooLarge(max_size)};
       }
       bytes.resize(std::min(bytes.size() * 2, max_size + 1));
     }
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      content.error = ErrnoText(errno);
-      return content;
+      return ReadProblem{ErrnoText(errno)};
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
   if (used > max_size) {
-    content.error = TooLarge(max_size);
-    return content;
+    return ReadProblem{TooLarge(max_size)};
   }
   bytes.resize(used);
-  content.bytes = std::move(bytes);
-  return content;
+  return bytes;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -173,25 +165,20 @@ enum class Links { kFollow, kRefuse };
 // opening a device can have effects of its own (a tape rewinds), and checks that what it
 // opened is what it looked at.
 FileContent ReadIfRegular(int folder, const char* name, Links links, std::size_t max_size) {
-  FileContent content;
   struct stat before {};
   if (::fstatat(folder, name, &before, links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    content.error = ErrnoText(errno);
-    return content;
+    return ReadProblem{ErrnoText(errno)};
   }
   if (!S_ISREG(before.st_mode)) {
-    content.error = KindOf(before.st_mode) + ", not read";
-    return content;
+    return ReadProblem{KindOf(before.st_mode) + ", not read"};
   }
   Fd fd(::openat(folder, name, kOpenFlags | (links == Links::kFollow ? 0 : O_NOFOLLOW)));
   if (fd.get() < 0) {
-    content.error = ErrnoText(errno);
-    return content;
+    return ReadProblem{ErrnoText(errno)};
   }
   struct stat after {};
   if (::fstat(fd.get(), &after) != 0 || !SameFile(before, after)) {
-    content.error = "changed while being opened, not read";
-    return content;
+    return ReadProblem{"changed while being opened, not read"};
   }
   return ReadOpenFile(fd.get(), max_size);
 }
@@ -219,11 +206,9 @@ std::optional<DriveEntry> FindDriveEntry(const std::filesystem::path& root,
 
 FileContent ReadDriveFile(const std::filesystem::path& root,
                           std::span<const std::string_view> components, std::size_t max_size) {
-  FileContent content;
   std::optional<Located> located = Locate(root, components);
   if (!located) {
-    content.error = "not found";
-    return content;
+    return ReadProblem{"not found"};
   }
   return ReadIfRegular(located->folder.get(), located->name.c_str(), Links::kRefuse, max_size);
 }

@@ -1,5 +1,3 @@
-#include <variant>
-
 #include "exam_disk/commands.h"
 #include "exam_disk/file_read.h"
 
@@ -11,19 +9,19 @@ int ReadCommand(const std::vector<std::string>& files, LineFormat format, std::o
   for (const std::string& file : files) {
     const std::string shown = EscapeTsv(file);
     const FileContent content = ReadRegularFile(file);
-    if (!content.error.empty()) {
-      err << "exam-disk: " << shown << ": " << content.error << "\n";
+    if (!content.ok()) {
+      err << "exam-disk: " << shown << ": " << content.problem().reason << "\n";
       status = 1;
       continue;
     }
-    const std::variant<RecordText, RecordProblem> text = ReadRecordText(content.bytes);
-    if (const auto* problem = std::get_if<RecordProblem>(&text)) {
-      err << "exam-disk: " << shown << ": offset " << problem->offset << ": " << problem->reason
-          << "\n";
+    const TextResult text = ReadRecordText(content.value());
+    if (!text.ok()) {
+      err << "exam-disk: " << shown << ": offset " << text.problem().offset << ": "
+          << text.problem().reason << "\n";
       status = 1;
       continue;
     }
-    out << FormatRecordLine(file, std::get<RecordText>(text), format);
+    out << FormatRecordLine(file, text.value(), format);
   }
   return status;
 }

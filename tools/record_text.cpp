@@ -3,12 +3,11 @@
 #include <array>
 #include <cstdio>
 
+#include "disk/staff_text.h"
 #include "platform/cp936.h"
 
 namespace exam_disk {
 namespace {
-
-constexpr std::size_t kCellSize = 4;
 
 std::string HexByte(unsigned char c, const char* form) {
   char text[8];
@@ -45,6 +44,19 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+// %1 the first byte that is not code page 936; one whole sentence per field.
+std::string NotCp936Template(disk::RecordField field) {
+  switch (field) {
+    case disk::RecordField::kTicket:
+      return disk::StaffText("the ticket number is not valid code page 936 text (byte %1)");
+    case disk::RecordField::kName:
+      return disk::StaffText("the name is not valid code page 936 text (byte %1)");
+    case disk::RecordField::kPaperCode:
+      break;
+  }
+  return disk::StaffText("the paper code is not valid code page 936 text (byte %1)");
+}
+
 void AppendJsonString(std::string& out, std::string_view key, std::string_view value) {
   out += '"';
   out += key;
@@ -55,38 +67,28 @@ void AppendJsonString(std::string& out, std::string_view key, std::string_view v
 
 }  // namespace
 
-std::variant<RecordText, RecordProblem> FieldsToUtf8(const disk::LoginFields& fields) {
-  // Data cells of each field start after its length cell and those of the fields before.
-  const std::array<const std::string*, 3> sources = {&fields.ticket, &fields.name,
-                                                     &fields.paper_code};
-  const std::array<const char*, 3> names = {"ticket number", "name", "paper code"};
+TextResult FieldsToUtf8(const disk::DecodedRecord& record) {
   RecordText text;
-  const std::array<std::string*, 3> targets = {&text.ticket, &text.name, &text.paper_code};
-  std::size_t data_start = kCellSize;
-  for (std::size_t f = 0; f < sources.size(); ++f) {
+  const std::array<std::string*, disk::kRecordFields.size()> targets = {&text.ticket, &text.name,
+                                                                        &text.paper_code};
+  for (const disk::RecordField field : disk::kRecordFields) {
+    const std::string& source = disk::FieldBytes(record.fields, field);
     std::size_t bad = 0;
-    std::optional<std::string> utf8 = platform::Cp936ToUtf8(*sources[f], &bad);
+    std::optional<std::string> utf8 = platform::Cp936ToUtf8(source, &bad);
     if (!utf8) {
-      const unsigned char c =
-          bad < sources[f]->size() ? static_cast<unsigned char>((*sources[f])[bad]) : 0;
-      return RecordProblem{data_start + kCellSize * bad,
-                           std::string("the ") + names[f] +
-                               " is not valid code page 936 text (byte " + HexByte(c, "0x%02X") +
-                               ")"};
+      const unsigned char c = bad < source.size() ? static_cast<unsigned char>(source[bad]) : 0;
+      return disk::RecordProblem{record.PlaceOf(field).DataCellOffset(bad),
+                                 disk::FillIn(NotCp936Template(field), {HexByte(c, "0x%02X")})};
     }
-    *targets[f] = std::move(*utf8);
-    data_start += kCellSize * sources[f]->size() + kCellSize;
+    *targets[disk::FieldIndex(field)] = std::move(*utf8);
   }
   return text;
 }
 
-std::variant<RecordText, RecordProblem> ReadRecordText(std::string_view file_bytes) {
-  disk::DecodeResult decoded = disk::DecodeLoginRecord(file_bytes);
-  if (!decoded.fields) {
-    if (decoded.error) return RecordProblem{decoded.error->offset, decoded.error->reason};
-    return RecordProblem{0, "not a login record"};
-  }
-  return FieldsToUtf8(*decoded.fields);
+TextResult ReadRecordText(std::string_view file_bytes) {
+  const disk::DecodeResult decoded = disk::DecodeLoginRecord(file_bytes);
+  if (!decoded.ok()) return decoded.problem();
+  return FieldsToUtf8(decoded.value());
 }
 
 std::string FormatRecordLine(std::string_view file, const RecordText& text, LineFormat format) {

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using disk::LoginRecordBytes;
 using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
 using disk_test::FaultyFileServices;
@@ -51,14 +52,6 @@ fs::path Fill(const fs::path& root, std::size_t free_pages) {
   return filler;
 }
 
-std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
-}
-
 TEST(FullDiskTest, RecordFailsMidWayWith112AndLeavesNothing) {
   TestDrive drive(DriveKind::kTmpfs, 64 * 1024);
   fs::create_directory(drive.root() / "Source");
@@ -81,7 +74,7 @@ TEST(FullDiskTest, RecordFailsMidWayWith112AndLeavesNothing) {
   fs::remove(filler);
   disk::WriteLoginRecord(drive.fs(), "0123456789", name, "VB1");
   EXPECT_EQ(ReadHostFile(drive.root() / "Source/test20.nam"),
-            RecordBytes("0123456789", name, "VB1"));
+            LoginRecordBytes("0123456789", name, "VB1"));
 }
 
 TEST(FullDiskTest, RunTagWriteRefusedWith112IsClosedAndRemovable) {

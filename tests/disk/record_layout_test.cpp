@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "record_bytes.h"
@@ -14,11 +15,7 @@ using disk_test::RecordFixture;
 using disk_test::ToHex;
 
 std::string EncodedBytes(const RecordFixture& f) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(f.ticket, f.name, f.paper_code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
+  return disk::LoginRecordBytes(f.ticket, f.name, f.paper_code);
 }
 
 TEST(RecordMaskTest, IsTheMaskTheFixturesWereComputedFor) {
@@ -40,9 +37,8 @@ TEST_P(RecordFixtureTest, EncodesToTheHandComputedBytes) {
 TEST_P(RecordFixtureTest, DecodesTheHandComputedBytes) {
   const RecordFixture& f = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(f.hex));
-  ASSERT_FALSE(result.error) << result.error->offset << ": " << result.error->reason;
-  ASSERT_TRUE(result.fields);
-  EXPECT_EQ(*result.fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
+  ASSERT_TRUE(result.ok()) << result.problem().offset << ": " << result.problem().reason;
+  EXPECT_EQ(result.value().fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordFixtureTest,
@@ -51,8 +47,35 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordFixtureTest,
                                          disk_test::ChineseNameFixture()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct PlacesCase {
+  RecordFixture fixture;
+  std::array<disk::FieldPlace, 3> places;  // length cell and first data cell of each field
+};
+void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.fixture.label; }
+
+class FieldPlacesTest : public testing::TestWithParam<PlacesCase> {};
+
+TEST_P(FieldPlacesTest, DecoderReportsWhereEachFieldLies) {
+  const PlacesCase& c = GetParam();
+  const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(c.fixture.hex));
+  ASSERT_TRUE(result.ok()) << result.problem().reason;
+  EXPECT_EQ(result.value().places, c.places);
+  const disk::FieldPlace& code = result.value().PlaceOf(disk::RecordField::kPaperCode);
+  EXPECT_EQ(code.DataCellOffset(c.fixture.paper_code.size() - 1), FromHex(c.fixture.hex).size() - 4)
+      << "the paper code's last byte is the file's last cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FieldPlacesTest,
+    testing::Values(
+        // An empty name's data would start where the paper code's length cell is.
+        PlacesCase{disk_test::EmptyNameFixture(), {{{0, 4}, {44, 48}, {48, 52}}}},
+        PlacesCase{disk_test::InnerBlankFixture(), {{{0, 4}, {44, 48}, {76, 80}}}},
+        PlacesCase{disk_test::ChineseNameFixture(), {{{0, 4}, {44, 48}, {64, 68}}}}),
+    [](const auto& info) { return std::string(info.param.fixture.label); });
+
 TEST(RecordLayoutTest, EmptyNameIsItsLengthCellAlone) {
-  const std::string bytes = FromHex(disk_test::EmptyNameFixture().hex);
+  const std::string bytes = EncodedBytes(disk_test::EmptyNameFixture());
   ASSERT_EQ(bytes.size(), 64u);
   EXPECT_EQ(bytes.substr(44, 8), std::string("\0\0\0\0\x03\0\0\0", 8));
 }
@@ -61,15 +84,14 @@ TEST(RecordLayoutTest, EveryByteValueRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string reversed(all.rbegin(), all.rend());
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(all, "", reversed)) {
-    EXPECT_EQ(cell >> 16, 0u);
-    bytes += disk::CellBytes(cell);
+  const std::string bytes = disk::LoginRecordBytes(all, "", reversed);
+  ASSERT_EQ(bytes.size(), 12u + 4u * 512u);
+  for (std::size_t at = 0; at < bytes.size(); at += disk::kCellSize) {
+    EXPECT_EQ(bytes.substr(at + 2, 2), std::string(2, '\0')) << "upper half of the cell at " << at;
   }
-  EXPECT_EQ(bytes.size(), 12u + 4u * 512u);
   const disk::DecodeResult result = disk::DecodeLoginRecord(bytes);
-  ASSERT_TRUE(result.fields);
-  EXPECT_EQ(*result.fields, (disk::LoginFields{all, "", reversed}));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value().fields, (disk::LoginFields{all, "", reversed}));
 }
 
 struct MalformedCase {
@@ -94,17 +116,17 @@ class MalformedRecordTest : public testing::TestWithParam<MalformedCase> {};
 TEST_P(MalformedRecordTest, ReportsOffsetAndReason) {
   const MalformedCase& c = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(c.bytes);
-  EXPECT_FALSE(result.fields);
-  ASSERT_TRUE(result.error);
-  EXPECT_EQ(result.error->offset, c.offset);
-  EXPECT_NE(result.error->reason.find(c.reason_part), std::string::npos) << result.error->reason;
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.problem().offset, c.offset);
+  EXPECT_NE(result.problem().reason.find(c.reason_part), std::string::npos)
+      << result.problem().reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MalformedRecordTest,
     testing::Values(
         MalformedCase{"Empty", "", 0, "before the length cell of the ticket number"},
-        MalformedCase{"PartialFirstCell", "\x0a\x00", 0, "not a multiple of 4"},
+        MalformedCase{"PartialFirstCell", std::string("\x0a\x00", 2), 0, "not a multiple of 4"},
         MalformedCase{"PartialLastCell", Base().substr(0, 63), 60, "not a multiple of 4"},
         MalformedCase{"TrailingOddBytes", Base() + "\x01\x02", 64, "not a multiple of 4"},
         MalformedCase{"EndsBeforeName", Base().substr(0, 44), 44,

@@ -2,7 +2,7 @@
 # Chinese typed through a real input method: exam-login on Xvfb with openbox, fcitx5 with
 # its pinyin engine on a private D-Bus session bus, Qt's fcitx input context, and pinyin
 # typed with real key events from xdotool.
-#   input_method_test.sh CASE EXAM_LOGIN RECORD_MASK
+#   input_method_test.sh CASE EXAM_LOGIN EXPECTED_RECORD
 # CASE:
 #   name    the name is composed in pinyin and stored as the code page 936 bytes of the
 #           committed characters; the paper code, typed with pinyin on, is committed as
@@ -14,8 +14,9 @@
 # of a syllable is the dictionary's and the same on every run.
 . "$(dirname "$0")/lib.sh"
 
-case=$1 login=$2 mask=$3
+case=$1 login=$2 expected_record=$3
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
+[[ -x $expected_record ]] || e2e_fail "no expected_record at $expected_record"
 for tool in fcitx5 fcitx5-remote dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || e2e_fail "$tool is not installed (see scripts/packages.txt)"
 done
@@ -150,22 +151,14 @@ no_box_yet() { # WHERE: no box has opened since the last one dealt with
   ((n == seen)) || e2e_fail "$case: $1: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
 }
 
-# The record for these fields, cell by cell: each text's length, then its bytes, each
-# scrambled with the mask, 4 bytes a cell, least significant first.
+# The record for these fields, as EXPECTED_RECORD writes it.
 record_is() { # DRIVE TICKET NAME_UTF8 PAPER_CODE
-  local drive=$1 field b
-  : >"$E2E_TMP/expected"
-  for field in "$2" "$(printf '%s' "$3" | iconv -f UTF-8 -t CP936)" "$4"; do
-    set -- $(printf '%s' "$field" | od -An -v -tu1)
-    cell "$#"
-    for b in "$@"; do cell $((b ^ mask)); done
-  done
+  local drive=$1
+  "$expected_record" "$2" "$3" "$4" >"$E2E_TMP/expected" ||
+    e2e_fail "$case: no expected record for $2, $3, $4"
   [[ -f $drive/Source/test20.nam ]] || e2e_fail "$case: no record file"
   cmp -s "$E2E_TMP/expected" "$drive/Source/test20.nam" ||
     e2e_fail "$case: record differs: got $(od -An -tx1 "$drive/Source/test20.nam" | head -4 | tr -s ' \n' ' '), expected $(od -An -tx1 "$E2E_TMP/expected" | head -4 | tr -s ' \n' ' ')"
-}
-cell() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))" >>"$E2E_TMP/expected"
 }
 
 # The paper code with pinyin on: the letters compose, Enter commits them as typed, the

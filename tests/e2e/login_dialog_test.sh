@@ -1,14 +1,16 @@
 #!/bin/bash
 # The login dialog as the candidate uses it: exam-login on Xvfb with openbox, real key
 # and mouse events from xdotool, real drive folders and tmpfs mounts.
-#   login_dialog_test.sh CASE EXAM_LOGIN RECORD_MASK
+#   login_dialog_test.sh CASE EXAM_LOGIN EXPECTED_RECORD
+# EXPECTED_RECORD writes the record exam-login must leave for given fields.
 # Which box opened is read from the program's stderr (EXAM_LOGIN_ECHO_BOXES=1 makes the
 # message and error boxes echo their text; nothing else changes); that the box is on the
 # screen is checked by its window, captioned with the application title.
 . "$(dirname "$0")/lib.sh"
 
-case=$1 login=$2 mask=$3
+case=$1 login=$2 expected_record=$3
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
+[[ -x $expected_record ]] || e2e_fail "no expected_record at $expected_record"
 command -v xclip >/dev/null || e2e_fail "xclip is not installed (package xclip)"
 e2e_lsan_suppressions
 e2e_start_x
@@ -117,26 +119,9 @@ button_shot() { # the confirm button's pixels, to compare
     e2e_fail "$case: no screenshot of the dialog"
 }
 
-# The record for these fields, cell by cell, with the scramble mask.
-expected_record() { # TICKET NAME_UTF8 PAPER_CODE -> file $E2E_TMP/expected
-  : >"$E2E_TMP/expected"
-  local field bytes b v
-  for field in "$1" "$(printf '%s' "$2" | iconv -f UTF-8 -t CP936)" "$3"; do
-    bytes=$(printf '%s' "$field" | od -An -v -tu1)
-    set -- $bytes
-    cell "$#"
-    for b in "$@"; do
-      v=$((b ^ mask))
-      cell "$v"
-    done
-  done
-}
-cell() {
-  printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))" >>"$E2E_TMP/expected"
-}
-
 record_is() { # DRIVE TICKET NAME PAPER
-  expected_record "$2" "$3" "$4"
+  "$expected_record" "$2" "$3" "$4" >"$E2E_TMP/expected" ||
+    e2e_fail "$case: no expected record for $2, $3, $4"
   [[ -f $1/Source/test20.nam ]] || e2e_fail "$case: no record file"
   cmp "$E2E_TMP/expected" "$1/Source/test20.nam" ||
     e2e_fail "$case: record differs: $(od -An -tx1 "$1/Source/test20.nam" | head -3)"

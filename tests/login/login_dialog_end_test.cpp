@@ -121,11 +121,7 @@ class ExamRun {
 
 // The record as the dialog must write it for ExamRun::TypeEntries.
 std::string ExpectedRecord() {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord("1234567890", " \xD5\xC5 \xC8\xFD ", "JAVA2")) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
+  return disk::LoginRecordBytes("1234567890", " \xD5\xC5 \xC8\xFD ", "JAVA2");
 }
 
 std::filesystem::path RecordFile(const std::filesystem::path& drive) {

@@ -19,6 +19,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using disk::LoginRecordBytes;
 using test_support::ReadHostFile;
 using test_support::TempDir;
 using test_support::WriteHostFile;
@@ -71,14 +72,6 @@ Outcome RunTool(const std::vector<std::string>& args, const fs::path& drive,
   return outcome;
 }
 
-std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
-}
-
 const std::string kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936
 
 // --- status ------------------------------------------------------------------------
@@ -121,7 +114,8 @@ TEST(ExamDiskStatus, TagAndRecordAsTheProgramLeavesThem) {
 TEST(ExamDiskStatus, FindsTheRecordIgnoringCaseAndEscapesItsFields) {
   TempDir drive("drive");
   fs::create_directory(drive.path() / "SOURCE");
-  WriteHostFile(drive.path() / "SOURCE" / "TEST20.NAM", RecordBytes("0123456789", "a\tb\n", "VC1"));
+  WriteHostFile(drive.path() / "SOURCE" / "TEST20.NAM",
+                LoginRecordBytes("0123456789", "a\tb\n", "VC1"));
   const Outcome o = RunTool({"status"}, drive.path());
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.out.find("  name: a\\tb\\n\n"), std::string::npos) << o.out;
@@ -131,7 +125,7 @@ TEST(ExamDiskStatus, InvalidRecordGivesFileAndOffset) {
   TempDir drive("drive");
   fs::create_directory(drive.path() / "Source");
   const fs::path record = drive.path() / "Source" / "test20.nam";
-  WriteHostFile(record, RecordBytes("0123456789", kZhangSan, "VB1") + "xy");
+  WriteHostFile(record, LoginRecordBytes("0123456789", kZhangSan, "VB1") + "xy");
   const Outcome o = RunTool({"status"}, drive.path());
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("login record: A:\\Source\\test20.nam is not valid: offset 80: "),
@@ -143,7 +137,7 @@ TEST(ExamDiskStatus, InvalidRecordGivesFileAndOffset) {
 TEST(ExamDiskStatus, RecordThatIsALinkIsNotRead) {
   TempDir drive("drive");
   TempDir outside("outside");
-  WriteHostFile(outside.path() / "r", RecordBytes("0123456789", "x", "VB1"));
+  WriteHostFile(outside.path() / "r", LoginRecordBytes("0123456789", "x", "VB1"));
   fs::create_directory(drive.path() / "Source");
   fs::create_symlink(outside.path() / "r", drive.path() / "Source" / "test20.nam");
   const Outcome o = RunTool({"status"}, drive.path());
@@ -158,8 +152,8 @@ TEST(ExamDiskRead, GoodFilesAsTsvAndJson) {
   TempDir dir("read");
   const fs::path a = dir.path() / "a.nam";
   const fs::path b = dir.path() / "b.nam";
-  WriteHostFile(a, RecordBytes("0123456789", kZhangSan, "VB1"));
-  WriteHostFile(b, RecordBytes("9876543210", "", "JAVA"));
+  WriteHostFile(a, LoginRecordBytes("0123456789", kZhangSan, "VB1"));
+  WriteHostFile(b, LoginRecordBytes("9876543210", "", "JAVA"));
   Outcome o = RunTool({"read", a.string(), b.string()}, "");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out,
@@ -174,7 +168,7 @@ TEST(ExamDiskRead, GoodFilesAsTsvAndJson) {
 TEST(ExamDiskRead, JsonAndTsvEscaping) {
   TempDir dir("read");
   const fs::path odd = dir.path() / "q\"t\tn\nb\\.nam";
-  WriteHostFile(odd, RecordBytes("0123456789", "a\"\\\t\x01", "VB\r1"));
+  WriteHostFile(odd, LoginRecordBytes("0123456789", "a\"\\\t\x01", "VB\r1"));
   Outcome o = RunTool({"read", "--json", odd.string()}, "");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "{\"file\":\"" + dir.path().string() +
@@ -195,7 +189,7 @@ struct MalformedCase {
 
 void PrintTo(const MalformedCase& k, std::ostream* os) { *os << k.label; }
 
-std::string Good() { return RecordBytes("0123456789", kZhangSan, "VB1"); }
+std::string Good() { return LoginRecordBytes("0123456789", kZhangSan, "VB1"); }
 
 std::string WithCell(std::string bytes, std::size_t offset, std::string_view cell) {
   bytes.replace(offset, 4, cell);
@@ -229,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"upper_half", WithCell(Good(), 8, std::string("\x0D\x5A\x01\x00", 4)),
                       "offset 8: "},
         MalformedCase{"trailing", Good() + std::string(4, '\0'), "offset 80: "},
-        MalformedCase{"invalid_cp936", RecordBytes("0123456789", "\xD5\xC5\xFF\xFF", "VB1"),
+        MalformedCase{"invalid_cp936", LoginRecordBytes("0123456789", "\xD5\xC5\xFF\xFF", "VB1"),
                       "offset 56: "},
         MalformedCase{"empty", "", "offset 0: "},
         MalformedCase{"over_one_mib", std::string(1024 * 1024 + 4, '\0'), "larger than"}));

@@ -22,8 +22,8 @@ TEST(ReadRegularFile, ReadsAFileAndFollowsALinkToOne) {
   fs::create_symlink(dir.path() / "r.nam", dir.path() / "link.nam");
   for (const char* name : {"r.nam", "link.nam"}) {
     const auto content = exam_disk::ReadRegularFile((dir.path() / name).string());
-    EXPECT_EQ(content.error, "") << name;
-    EXPECT_EQ(content.bytes, std::string("\0\x01", 2)) << name;
+    ASSERT_TRUE(content.ok()) << name << ": " << content.problem().reason;
+    EXPECT_EQ(content.value(), std::string("\0\x01", 2)) << name;
   }
 }
 
@@ -40,8 +40,9 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
   }};
   for (const auto& [path, why] : cases) {
     const auto content = exam_disk::ReadRegularFile(path.string());
-    EXPECT_NE(content.error.find(why), std::string::npos) << path << ": " << content.error;
-    EXPECT_EQ(content.bytes, "");
+    ASSERT_FALSE(content.ok()) << path;
+    EXPECT_NE(content.problem().reason.find(why), std::string::npos)
+        << path << ": " << content.problem().reason;
   }
 }
 
@@ -49,14 +50,17 @@ TEST(ReadRegularFile, RefusesAFileOverTheCap) {
   TempDir dir("read");
   WriteHostFile(dir.path() / "big", std::string(101, 'x'));
   WriteHostFile(dir.path() / "edge", std::string(100, 'x'));
-  EXPECT_NE(exam_disk::ReadRegularFile((dir.path() / "big").string(), 100).error.find("larger"),
+  EXPECT_NE(exam_disk::ReadRegularFile((dir.path() / "big").string(), 100)
+                .problem()
+                .reason.find("larger"),
             std::string::npos);
-  EXPECT_EQ(exam_disk::ReadRegularFile((dir.path() / "edge").string(), 100).bytes.size(), 100u);
+  EXPECT_EQ(exam_disk::ReadRegularFile((dir.path() / "edge").string(), 100).value().size(), 100u);
   // The default cap: a sparse file of 1 MiB + 1 is refused without reading it.
   const fs::path huge = dir.path() / "huge";
   WriteHostFile(huge, "");
   fs::resize_file(huge, exam_disk::kMaxRecordFileSize + 1);
-  EXPECT_NE(exam_disk::ReadRegularFile(huge.string()).error.find("larger"), std::string::npos);
+  EXPECT_NE(exam_disk::ReadRegularFile(huge.string()).problem().reason.find("larger"),
+            std::string::npos);
 }
 
 TEST(DriveFile, FindsNamesIgnoringAsciiCaseAndPrefersTheExactOne) {
@@ -65,7 +69,7 @@ TEST(DriveFile, FindsNamesIgnoringAsciiCaseAndPrefersTheExactOne) {
   WriteHostFile(drive.path() / "SOURCE" / "TEST20.NAM", "upper");
   const std::array<std::string_view, 2> record = {"Source", "test20.nam"};
   auto content = exam_disk::ReadDriveFile(drive.path(), record);
-  EXPECT_EQ(content.bytes, "upper");
+  EXPECT_EQ(content.value(), "upper");
   const auto entry = exam_disk::FindDriveEntry(drive.path(), record);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->host_path, drive.path() / "SOURCE" / "TEST20.NAM");
@@ -73,7 +77,7 @@ TEST(DriveFile, FindsNamesIgnoringAsciiCaseAndPrefersTheExactOne) {
   EXPECT_EQ(entry->size, 5u);
 
   WriteHostFile(drive.path() / "SOURCE" / "test20.nam", "exact");
-  EXPECT_EQ(exam_disk::ReadDriveFile(drive.path(), record).bytes, "exact");
+  EXPECT_EQ(exam_disk::ReadDriveFile(drive.path(), record).value(), "exact");
   // Two names that differ only in case, neither exact: none is taken.
   WriteHostFile(drive.path() / "SOURCE" / "Test20.nam", "");
   const std::array<std::string_view, 2> other = {"source", "TEST20.nAM"};
@@ -87,13 +91,14 @@ TEST(DriveFile, NeverFollowsALinkOnTheDisk) {
   // A linked folder on the way and a linked file at the end are both refused.
   fs::create_directory_symlink(outside.path(), drive.path() / "Source");
   const std::array<std::string_view, 2> record = {"Source", "test20.nam"};
-  EXPECT_NE(exam_disk::ReadDriveFile(drive.path(), record).error, "");
+  EXPECT_FALSE(exam_disk::ReadDriveFile(drive.path(), record).ok());
   fs::remove(drive.path() / "Source");
   fs::create_directory(drive.path() / "Source");
   fs::create_symlink(outside.path() / "test20.nam", drive.path() / "Source" / "test20.nam");
   const auto content = exam_disk::ReadDriveFile(drive.path(), record);
-  EXPECT_NE(content.error.find("symbolic link"), std::string::npos) << content.error;
-  EXPECT_EQ(content.bytes, "");
+  ASSERT_FALSE(content.ok());
+  EXPECT_NE(content.problem().reason.find("symbolic link"), std::string::npos)
+      << content.problem().reason;
   const auto entry = exam_disk::FindDriveEntry(drive.path(), record);
   ASSERT_TRUE(entry);
   EXPECT_FALSE(entry->regular);

@@ -3,42 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "disk/record_layout.h"
 #include "exam_disk/attributes.h"
 
 namespace {
 
-std::string RecordBytes(std::string_view ticket, std::string_view name, std::string_view code) {
-  std::string bytes;
-  for (std::uint32_t cell : disk::EncodeLoginRecord(ticket, name, code)) {
-    bytes += disk::CellBytes(cell);
-  }
-  return bytes;
-}
+using disk::LoginRecordBytes;
 
 // "张三" in code page 936, and in UTF-8.
 const std::string kNameCp936 = "\xD5\xC5\xC8\xFD";
 const std::string kNameUtf8 = "张三";
 
 TEST(ReadRecordText, ConvertsEveryFieldToUtf8) {
-  const auto text = exam_disk::ReadRecordText(RecordBytes("0123456789", kNameCp936, "VB1"));
-  const auto* fields = std::get_if<exam_disk::RecordText>(&text);
-  ASSERT_NE(fields, nullptr) << std::get<exam_disk::RecordProblem>(text).reason;
-  EXPECT_EQ(fields->ticket, "0123456789");
-  EXPECT_EQ(fields->name, kNameUtf8);
-  EXPECT_EQ(fields->paper_code, "VB1");
+  const auto text = exam_disk::ReadRecordText(LoginRecordBytes("0123456789", kNameCp936, "VB1"));
+  ASSERT_TRUE(text.ok()) << text.problem().reason;
+  EXPECT_EQ(text.value().ticket, "0123456789");
+  EXPECT_EQ(text.value().name, kNameUtf8);
+  EXPECT_EQ(text.value().paper_code, "VB1");
 }
 
 TEST(ReadRecordText, PassesOnWhereTheDecoderStopped) {
-  std::string bytes = RecordBytes("0123456789", "", "VB1");
+  std::string bytes = LoginRecordBytes("0123456789", "", "VB1");
   bytes += std::string(4, '\0');  // a cell after the paper code
   const auto text = exam_disk::ReadRecordText(bytes);
-  const auto* problem = std::get_if<exam_disk::RecordProblem>(&text);
-  ASSERT_NE(problem, nullptr);
-  EXPECT_EQ(problem->offset, 64u);
-  EXPECT_FALSE(problem->reason.empty());
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.problem().offset, 64u);
+  EXPECT_FALSE(text.problem().reason.empty());
 }
 
 // A field that is not valid code page 936 is reported at the file offset of the data
@@ -56,11 +47,10 @@ class InvalidCp936 : public testing::TestWithParam<Cp936Case> {};
 
 TEST_P(InvalidCp936, GivesTheOffsetOfTheDataCell) {
   const Cp936Case& k = GetParam();
-  const auto text = exam_disk::ReadRecordText(RecordBytes(k.ticket, k.name, k.code));
-  const auto* problem = std::get_if<exam_disk::RecordProblem>(&text);
-  ASSERT_NE(problem, nullptr);
-  EXPECT_EQ(problem->offset, k.offset);
-  EXPECT_NE(problem->reason.find(k.field), std::string::npos) << problem->reason;
+  const auto text = exam_disk::ReadRecordText(LoginRecordBytes(k.ticket, k.name, k.code));
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.problem().offset, k.offset);
+  EXPECT_NE(text.problem().reason.find(k.field), std::string::npos) << text.problem().reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,10 +4,10 @@
 # probe on them, then checks what the VM left on the images with mtools, a FAT
 # implementation that shares no code with the kernel or the program.
 #
-# Usage: run-vm-test.sh PROBE RECORD_MASK WORK_PARENT
-#   PROBE        static probe binary (runs as the VM's test program)
-#   RECORD_MASK  the build's login record mask (e.g. 0x5A3C)
-#   WORK_PARENT  folder under which a fresh work folder is made for this run
+# Usage: run-vm-test.sh PROBE EXPECTED_RECORD WORK_PARENT
+#   PROBE            static probe binary (runs as the VM's test program)
+#   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
+#   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL (a /boot/vmlinuz-* to boot instead of the newest one
 # with a vfat module), EXAM_VFAT_TIMEOUT (seconds the VM may run, default 240).
 set -euo pipefail
@@ -17,13 +17,14 @@ die() {
   exit 1
 }
 
-[[ $# -eq 3 ]] || die "usage: $0 PROBE RECORD_MASK WORK_PARENT"
+[[ $# -eq 3 ]] || die "usage: $0 PROBE EXPECTED_RECORD WORK_PARENT"
 probe=$1
-mask=$(($2))
+expected_record=$2
 script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$probe" ]] || die "probe $probe not built"
+[[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
 if file_out=$(file -b "$probe" 2>/dev/null); then
   [[ "$file_out" == *"statically linked"* || "$file_out" == *"static-pie"* ]] ||
     die "probe $probe is not statically linked ($file_out)"
@@ -154,25 +155,13 @@ check() {  # DESCRIPTION COMMAND...
 attr_letters() {  # IMAGE PATH -> the attribute letters mattrib shows, sorted
   mattrib -i "$1" "$2" | sed 's/::.*//' | tr -cd 'A-Z' | fold -w1 | LC_ALL=C sort | tr -d '\n'
 }
-octal() { printf '\\%03o' "$1"; }
-cell() {  # 32-bit value, least significant byte first
-  printf "$(octal $(($1 & 255)))$(octal $((($1 >> 8) & 255)))$(octal $((($1 >> 16) & 255)))$(octal $((($1 >> 24) & 255)))"
-}
-field() {  # the field's bytes as hex
-  local hex=$1 i
-  cell $((${#hex} / 2))
-  for ((i = 0; i < ${#hex}; i += 2)); do cell $(((16#${hex:i:2} ^ mask) & 0xFFFF)); done
-}
 
 img=$work/a.img
 full=$work/full.img
 printf 'Torvane KAM\r\n' >"$work/tag.expected"
-# The probe's final record: "1234567890", "张 Wei" in code page 936, "ABC".
-{
-  field 31323334353637383930
-  field D5C520576569
-  field 414243
-} >"$work/record.expected"
+# The probe's final record: "1234567890", "张 Wei" (in code page 936 on the disk), "ABC".
+"$expected_record" 1234567890 '张 Wei' ABC >"$work/record.expected" ||
+  die "expected_record failed"
 
 # mdir's bare listing of a folder, one full path a line; fails when the folder is not there.
 listing() { mdir -a -b -i "$1" "$2"; }

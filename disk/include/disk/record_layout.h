@@ -1,19 +1,23 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "disk/result.h"
 
 namespace disk {
+
+// The login record is made of cells of this many bytes, an unsigned 32-bit value each,
+// least significant byte first.
+inline constexpr std::size_t kCellSize = 4;
 
 // The 16-bit XOR mask of every data cell, fixed at build time (EXAM_RECORD_MASK).
 std::uint16_t RecordMask();
 
-// The login record as cells of 4 bytes, little-endian: for each field, a length cell
-// and one data cell per byte holding (byte XOR mask) in the lower 16 bits.
+// The login record's three fields, code page 936 byte strings.
 struct LoginFields {
   std::string ticket;
   std::string name;
@@ -21,22 +25,52 @@ struct LoginFields {
   bool operator==(const LoginFields&) const = default;
 };
 
-std::vector<std::uint32_t> EncodeLoginRecord(std::string_view ticket, std::string_view name,
-                                             std::string_view paper_code);
+// The fields in the order the file holds them.
+enum class RecordField { kTicket, kName, kPaperCode };
+inline constexpr std::array<RecordField, 3> kRecordFields = {
+    RecordField::kTicket, RecordField::kName, RecordField::kPaperCode};
+constexpr std::size_t FieldIndex(RecordField field) { return static_cast<std::size_t>(field); }
 
-// The 4 bytes of one cell, least significant first.
+// The member of `fields` that `field` names.
+const std::string& FieldBytes(const LoginFields& fields, RecordField field);
+std::string& FieldBytes(LoginFields& fields, RecordField field);
+
+// The bytes of the record file for these fields: for each field in turn, a length cell
+// (its byte count) and one data cell per byte holding (byte XOR mask) in its lower 16 bits.
+std::string LoginRecordBytes(std::string_view ticket, std::string_view name,
+                             std::string_view paper_code);
+
+// The kCellSize bytes of one cell, least significant first.
 std::string CellBytes(std::uint32_t cell);
 
-struct DecodeError {
-  std::size_t offset;  // byte offset in the file where the record stops being valid
-  std::string reason;  // English, for staff
+// Where a field lies in a record file: its length cell, then one data cell per byte.
+struct FieldPlace {
+  std::size_t length_offset = 0;
+  std::size_t data_offset = 0;  // its first data cell; for an empty field, the next cell
+
+  // The offset of the data cell that holds the field's byte at `index`.
+  std::size_t DataCellOffset(std::size_t index) const { return data_offset + kCellSize * index; }
+  bool operator==(const FieldPlace&) const = default;
 };
 
-// Decodes untrusted bytes. Never allocates or loops beyond what the file holds.
-struct DecodeResult {
-  std::optional<LoginFields> fields;
-  std::optional<DecodeError> error;
+// A record that decoded, with where each of its fields lies in the file.
+struct DecodedRecord {
+  LoginFields fields;
+  std::array<FieldPlace, kRecordFields.size()> places;  // in file order
+
+  const FieldPlace& PlaceOf(RecordField field) const { return places[FieldIndex(field)]; }
 };
+
+// Where a record file stops being usable, and why.
+struct RecordProblem {
+  std::size_t offset;  // byte offset in the file
+  std::string reason;  // for staff
+  bool operator==(const RecordProblem&) const = default;
+};
+
+using DecodeResult = Result<DecodedRecord, RecordProblem>;
+
+// Decodes untrusted bytes. Never allocates or loops beyond what the file holds.
 DecodeResult DecodeLoginRecord(std::string_view file_bytes);
 
 }  // namespace disk

@@ -7,15 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "disk/result.h"
+
 namespace exam_disk {
 
 // A real login record is a few hundred bytes; anything larger is refused unread.
 inline constexpr std::size_t kMaxRecordFileSize = 1024 * 1024;
 
-struct FileContent {
-  std::string bytes;
-  std::string error;  // empty when the file was read; else why not, for staff
+// Why a file was not read, for staff.
+struct ReadProblem {
+  std::string reason;
 };
+
+// A file's bytes, or why they could not be read.
+using FileContent = disk::Result<std::string, ReadProblem>;
 
 // Reads a file named on the command line. Symbolic links are followed, but only a
 // regular file is opened: a device, FIFO or folder is refused before it is opened.

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "disk/record_layout.h"
 
@@ -16,18 +14,14 @@ struct RecordText {
   std::string paper_code;
 };
 
-// Where a record stops being usable: the byte offset in the file and why.
-struct RecordProblem {
-  std::size_t offset;
-  std::string reason;
-};
+using TextResult = disk::Result<RecordText, disk::RecordProblem>;
 
-// Converts decoded fields to UTF-8. A field that is not valid code page 936 gives the
-// file offset of the data cell holding its first bad byte.
-std::variant<RecordText, RecordProblem> FieldsToUtf8(const disk::LoginFields& fields);
+// Converts a decoded record's fields to UTF-8. A field that is not valid code page 936
+// gives the file offset of the data cell holding its first bad byte.
+TextResult FieldsToUtf8(const disk::DecodedRecord& record);
 
 // Decodes the bytes of a record file and converts its fields, in one step.
-std::variant<RecordText, RecordProblem> ReadRecordText(std::string_view file_bytes);
+TextResult ReadRecordText(std::string_view file_bytes);
 
 enum class LineFormat { kTsv, kJson };
 
