@@ -1,8 +1,35 @@
 # Installing the programs and building the Debian package (cpack -G DEB).
 #
 # Layout under the prefix: bin/exam-login, bin/exam-disk, the desktop entry in
-# share/applications, the exam-disk manual page (gzipped) in share/man/man1.
+# share/applications, the manual pages (gzipped) in share/man/man1 and, translated, in
+# share/man/LANG/man1, exam-disk's message catalogues in share/locale (po/).
 include(GNUInstallDirs)
+
+# Installs packaging/PAGE gzipped into the manual's section 1 for LANG (empty: the
+# untranslated page), as Debian installs manual pages; -n keeps the archive free of
+# time stamps.
+find_program(EXAM_GZIP gzip REQUIRED)
+add_custom_target(exam_man_pages ALL)
+function(exam_man_page page lang)
+  set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../packaging/${page})
+  set(gz ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
+  get_filename_component(gz_dir ${gz} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${gz_dir}
+    COMMAND ${EXAM_GZIP} -9 -n -c ${source} > ${gz}
+    DEPENDS ${source}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "exam_man_${page}" target)
+  add_custom_target(${target} DEPENDS ${gz})
+  add_dependencies(exam_man_pages ${target})
+  if(lang STREQUAL "")
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+  endif()
+endfunction()
 
 if(TARGET exam-login)
   install(TARGETS exam-login RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -13,19 +40,8 @@ endif()
 if(TARGET exam-disk)
   install(TARGETS exam-disk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # Debian installs manual pages gzipped; -n keeps the archive free of time stamps.
-  find_program(EXAM_GZIP gzip REQUIRED)
-  set(exam_man_source ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-disk.1)
-  set(exam_man_gz ${CMAKE_BINARY_DIR}/packaging/exam-disk.1.gz)
-  add_custom_command(
-    OUTPUT ${exam_man_gz}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND ${EXAM_GZIP} -9 -n -c ${exam_man_source} > ${exam_man_gz}
-    DEPENDS ${exam_man_source}
-    COMMENT "Compressing the exam-disk manual page"
-    VERBATIM)
-  add_custom_target(exam_man_page ALL DEPENDS ${exam_man_gz})
-  install(FILES ${exam_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  exam_man_page(exam-disk.1 "")
+  exam_man_page(zh_CN/exam-disk.1 zh_CN)
 endif()
 
 set(CPACK_PACKAGE_NAME exam-login)
@@ -41,7 +57,10 @@ takes the admission ticket number, name and paper code, and writes them, scrambl
 into the login record on the disk. exam-disk is the tool for exam-room staff and the\n\
 marking side: it shows a disk's status, reads login records and clears a stale run\n\
 tag.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package installs where the build was made to install: exam-disk finds its message
+# catalogues by the path compiled in. Debian packages are built with
+# -DCMAKE_INSTALL_PREFIX=/usr (scripts/check-deb does).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 

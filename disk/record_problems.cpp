@@ -17,37 +17,38 @@ std::string Hex(std::uint32_t value) {
 // never with a field's name put into it.
 struct FieldTemplates {
   std::string ends_before_length_cell;  // no placeholder
-  std::string length_beyond_file;       // %1 the length, %2 the cells that follow
-  std::string upper_half_set;           // %1 the cell
-  std::string not_a_byte;               // %1 the cell, %2 its value unmasked
+  std::string length_beyond_file;       // %1$s the length, %2$s the cells that follow
+  std::string upper_half_set;           // %1$s the cell
+  std::string not_a_byte;               // %1$s the cell, %2$s its value unmasked
 };
 
 FieldTemplates TemplatesFor(RecordField field) {
   switch (field) {
     case RecordField::kTicket:
-      return {StaffText("file ends before the length cell of the ticket number"),
-              StaffText("length cell of the ticket number says %1 bytes but only %2 cells follow"),
-              StaffText("data cell of the ticket number is %1: its upper 16 bits are not zero"),
-              StaffText("data cell of the ticket number is %1: unmasked it is %2, not a byte")};
+      return {
+          StaffText("file ends before the length cell of the ticket number"),
+          StaffText("length cell of the ticket number says %1$s bytes but only %2$s cells follow"),
+          StaffText("data cell of the ticket number is %1$s: its upper 16 bits are not zero"),
+          StaffText("data cell of the ticket number is %1$s: unmasked it is %2$s, not a byte")};
     case RecordField::kName:
       return {StaffText("file ends before the length cell of the name"),
-              StaffText("length cell of the name says %1 bytes but only %2 cells follow"),
-              StaffText("data cell of the name is %1: its upper 16 bits are not zero"),
-              StaffText("data cell of the name is %1: unmasked it is %2, not a byte")};
+              StaffText("length cell of the name says %1$s bytes but only %2$s cells follow"),
+              StaffText("data cell of the name is %1$s: its upper 16 bits are not zero"),
+              StaffText("data cell of the name is %1$s: unmasked it is %2$s, not a byte")};
     case RecordField::kPaperCode:
       break;
   }
   return {StaffText("file ends before the length cell of the paper code"),
-          StaffText("length cell of the paper code says %1 bytes but only %2 cells follow"),
-          StaffText("data cell of the paper code is %1: its upper 16 bits are not zero"),
-          StaffText("data cell of the paper code is %1: unmasked it is %2, not a byte")};
+          StaffText("length cell of the paper code says %1$s bytes but only %2$s cells follow"),
+          StaffText("data cell of the paper code is %1$s: its upper 16 bits are not zero"),
+          StaffText("data cell of the paper code is %1$s: unmasked it is %2$s, not a byte")};
 }
 
 }  // namespace
 
 std::string EndsInsideCell(std::size_t file_size) {
-  return FillIn(StaffText("file ends inside a cell: %1 bytes is not a multiple of %2"),
-                {std::to_string(file_size), std::to_string(kCellSize)});
+  return Fill(StaffText("file ends inside a cell: %1$s bytes is not a multiple of %2$s"),
+              {std::to_string(file_size), std::to_string(kCellSize)});
 }
 
 std::string EndsBeforeLengthCell(RecordField field) {
@@ -55,20 +56,20 @@ std::string EndsBeforeLengthCell(RecordField field) {
 }
 
 std::string LengthBeyondFile(RecordField field, std::uint32_t length, std::size_t cells_left) {
-  return FillIn(TemplatesFor(field).length_beyond_file,
-                {std::to_string(length), std::to_string(cells_left)});
+  return Fill(TemplatesFor(field).length_beyond_file,
+              {std::to_string(length), std::to_string(cells_left)});
 }
 
 std::string UpperHalfSet(RecordField field, std::uint32_t cell) {
-  return FillIn(TemplatesFor(field).upper_half_set, {Hex(cell)});
+  return Fill(TemplatesFor(field).upper_half_set, {Hex(cell)});
 }
 
 std::string NotAByte(RecordField field, std::uint32_t cell, std::uint32_t unmasked) {
-  return FillIn(TemplatesFor(field).not_a_byte, {Hex(cell), Hex(unmasked)});
+  return Fill(TemplatesFor(field).not_a_byte, {Hex(cell), Hex(unmasked)});
 }
 
 std::string BytesAfterPaperCode(std::size_t count) {
-  return FillIn(StaffText("%1 bytes follow the paper code"), {std::to_string(count)});
+  return Fill(StaffText("%1$s bytes follow the paper code"), {std::to_string(count)});
 }
 
 }  // namespace disk::record_problems

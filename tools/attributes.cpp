@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <utility>
 
+#include "exam_disk/text.h"
 #include "platform/file_services.h"
 
 namespace exam_disk {
 
 std::string AttributeNames(std::uint32_t attributes) {
   static constexpr std::array<std::pair<std::uint32_t, const char*>, 5> kNames = {{
-      {platform::kAttrReadOnly, "read-only"},
-      {platform::kAttrHidden, "hidden"},
-      {platform::kAttrSystem, "system"},
-      {platform::kAttrDirectory, "directory"},
-      {platform::kAttrArchive, "archive"},
+      {platform::kAttrReadOnly, N_("read-only")},
+      {platform::kAttrHidden, N_("hidden")},
+      {platform::kAttrSystem, N_("system")},
+      {platform::kAttrDirectory, N_("directory")},
+      {platform::kAttrArchive, N_("archive")},
   }};
   std::string names;
   std::uint32_t known = 0;
@@ -22,7 +23,7 @@ std::string AttributeNames(std::uint32_t attributes) {
     known |= bit;
     if ((attributes & bit) == 0) continue;
     if (!names.empty()) names += ' ';
-    names += name;
+    names += StaffText(name);
   }
   if (const std::uint32_t other = attributes & ~known; other != 0) {
     char text[32];
@@ -30,7 +31,8 @@ std::string AttributeNames(std::uint32_t attributes) {
     if (!names.empty()) names += ' ';
     names += text;
   }
-  return names.empty() ? "normal" : names;
+  // TRANSLATORS: the attributes of a file that has none of them set.
+  return names.empty() ? StaffText("normal") : names;
 }
 
 }  // namespace exam_disk

@@ -48,13 +48,13 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
 std::string NotCp936Template(disk::RecordField field) {
   switch (field) {
     case disk::RecordField::kTicket:
-      return disk::StaffText("the ticket number is not valid code page 936 text (byte %1)");
+      return disk::StaffText("the ticket number is not valid code page 936 text (byte %1$s)");
     case disk::RecordField::kName:
-      return disk::StaffText("the name is not valid code page 936 text (byte %1)");
+      return disk::StaffText("the name is not valid code page 936 text (byte %1$s)");
     case disk::RecordField::kPaperCode:
       break;
   }
-  return disk::StaffText("the paper code is not valid code page 936 text (byte %1)");
+  return disk::StaffText("the paper code is not valid code page 936 text (byte %1$s)");
 }
 
 void AppendJsonString(std::string& out, std::string_view key, std::string_view value) {
@@ -78,7 +78,7 @@ TextResult FieldsToUtf8(const disk::DecodedRecord& record) {
     if (!utf8) {
       const unsigned char c = bad < source.size() ? static_cast<unsigned char>(source[bad]) : 0;
       return disk::RecordProblem{record.PlaceOf(field).DataCellOffset(bad),
-                                 disk::FillIn(NotCp936Template(field), {HexByte(c, "0x%02X")})};
+                                 disk::Fill(NotCp936Template(field), {HexByte(c, "0x%02X")})};
     }
     *targets[disk::FieldIndex(field)] = std::move(*utf8);
   }

@@ -3,31 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-struct FillInCase {
-  const char* label;
-  const char* text;
-  std::string expected;
+struct FillCase {
+  const char* pattern;
+  std::vector<std::string> values;
+  const char* expected;
 };
-void PrintTo(const FillInCase& c, std::ostream* os) { *os << c.label; }
 
-class FillInTest : public testing::TestWithParam<FillInCase> {};
+class FillTest : public testing::TestWithParam<FillCase> {};
 
-TEST_P(FillInTest, PutsEachValueAtItsPlaceholder) {
-  EXPECT_EQ(disk::FillIn(GetParam().text, {"10", "0x%1"}), GetParam().expected);
+TEST_P(FillTest, ReplacesDirectivesAsPrintfDoesForStrings) {
+  const FillCase& c = GetParam();
+  std::string result;
+  switch (c.values.size()) {
+    case 0:
+      result = disk::Fill(c.pattern, {});
+      break;
+    case 1:
+      result = disk::Fill(c.pattern, {c.values[0]});
+      break;
+    default:
+      result = disk::Fill(c.pattern, {c.values[0], c.values[1]});
+  }
+  EXPECT_EQ(result, c.expected) << c.pattern;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Templates, FillInTest,
-    testing::Values(FillInCase{"InOrder", "%1 bytes but %2 cells", "10 bytes but 0x%1 cells"},
-                    // A translation may put the values the other way round.
-                    FillInCase{"Reordered", "%2 cells, %1 bytes", "0x%1 cells, 10 bytes"},
-                    FillInCase{"Repeated", "%1/%1", "10/10"},
-                    FillInCase{"NoValueForIt", "%3 and %1", "%3 and 10"},
-                    FillInCase{"NotAPlaceholder", "100% %0 %", "100% %0 %"},
-                    FillInCase{"NoPlaceholder", "file ends", "file ends"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    Patterns, FillTest,
+    testing::Values(FillCase{"unknown command '%s'", {"x"}, "unknown command 'x'"},
+                    FillCase{"%s: unexpected argument '%s'",
+                             {"status", "A:"},
+                             "status: unexpected argument 'A:'"},
+                    FillCase{"%2$s 的 %1$s", {"name", "record"}, "record 的 name"},
+                    FillCase{"%1$s/%1$s", {"a"}, "a/a"},
+                    FillCase{"100%% of %s", {"%s"}, "100% of %s"},
+                    FillCase{"%s and %s", {"one"}, "one and %s"},
+                    FillCase{"%3$s %0$s %d %", {"a", "b"}, "%3$s %0$s %d %"},
+                    FillCase{"no directive", {"x"}, "no directive"}));
 
 }  // namespace

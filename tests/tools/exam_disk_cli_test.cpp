@@ -1,9 +1,5 @@
 // Runs the built exam-disk as a process on real drive folders and mounts.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,9 +8,8 @@
 #include "disk/exam_disk.h"
 #include "disk/login_record.h"
 #include "disk/record_layout.h"
+#include "exam_disk_process.h"
 #include "test_support/drives.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,52 +19,16 @@ using test_support::ReadHostFile;
 using test_support::TempDir;
 using test_support::WriteHostFile;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tool_test::Outcome;
 
-// Runs exam-disk with drive A: at `drive` (unset when empty); stdout goes to `stdout_to`
-// when given.
+// Runs exam-disk in English with drive A: at `drive` (unset when empty); stdout goes to
+// `stdout_to` when given.
 Outcome RunTool(const std::vector<std::string>& args, const fs::path& drive,
                 const std::string& stdout_to = "") {
-  TempDir capture("capture");
-  const std::string out_file = stdout_to.empty() ? (capture.path() / "out").string() : stdout_to;
-  const std::string err_file = (capture.path() / "err").string();
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("EXAM_LOGIN_DRIVE_A=")) continue;
-    env.emplace_back(*e);
-  }
-  if (!drive.empty()) env.push_back("EXAM_LOGIN_DRIVE_A=" + drive.string());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {EXAM_DISK_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv_strings[0]);
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
-  Outcome outcome;
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  if (stdout_to.empty()) outcome.out = ReadHostFile(out_file);
-  outcome.err = ReadHostFile(err_file);
-  return outcome;
+  tool_test::RunOptions options;
+  options.drive = drive;
+  options.stdout_to = stdout_to;
+  return tool_test::RunExamDisk(args, options);
 }
 
 const std::string kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936

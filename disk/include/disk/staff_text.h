@@ -6,14 +6,19 @@
 
 namespace disk {
 
-// Every text that exam-disk shows staff is written in English as one whole sentence and
-// passed through this function as a literal, so that looking the texts up in a
-// translation changes this function alone (its name is the keyword for xgettext). For
-// now it returns its argument.
-std::string StaffText(const char* text);
+// The text domain of the staff's message catalogue (exam-disk.mo). exam-disk binds it to
+// its catalogue folder and the user's locale at start; unbound, every text stays English.
+inline constexpr const char* kStaffTextDomain = "exam-disk";
 
-// `text` with each placeholder %1 to %9 replaced by the value of that number, counted in
-// the order given. A placeholder without a value, and any other "%", stays as it is.
-std::string FillIn(std::string_view text, std::initializer_list<std::string_view> values);
+// Every text that exam-disk shows staff is written in English as one whole sentence and
+// passed through this function as a literal (its name is the keyword for xgettext): the
+// text's translation in the staff's language, else msgid itself. msgid must outlive the
+// result.
+const char* StaffText(const char* msgid);
+
+// pattern with each "%s" replaced by the next value, "%N$s" by the N-th (from 1) and "%%"
+// by "%", as printf does for strings, so that a translation may reorder the values. A
+// directive without a value is left as it is.
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 }  // namespace disk

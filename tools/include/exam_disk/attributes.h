@@ -5,7 +5,8 @@
 
 namespace exam_disk {
 
-// DOS attribute bits as words, in bit order: "read-only hidden system"; "normal" for none.
+// DOS attribute bits as words in the staff's language, in bit order: "read-only hidden
+// system"; "normal" for none; unknown bits in hex.
 std::string AttributeNames(std::uint32_t attributes);
 
 }  // namespace exam_disk

@@ -1,0 +1,255 @@
+// exam-disk in the staff's language: the built program under a Chinese and the C locale,
+// with the build's own catalogue.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "disk/exam_disk.h"
+#include "disk/login_record.h"
+#include "disk/record_layout.h"
+#include "exam_disk_process.h"
+#include "test_support/drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using disk::LoginRecordBytes;
+using test_support::TempDir;
+using test_support::WriteHostFile;
+using tool_test::Outcome;
+
+const std::vector<std::string> kChinese = {"LANG=zh_CN.UTF-8", "LANGUAGE="};
+const std::vector<std::string> kEnglish = {"LANG=C"};
+
+class ExamDiskLanguage : public testing::Test {
+ protected:
+  void SetUp() override {
+    tool_test::RequireLocale("zh_CN.UTF-8");
+    tool_test::RequireLocale("zh_CN.GBK");
+  }
+};
+
+Outcome RunIn(const std::vector<std::string>& locale, const std::vector<std::string>& args,
+              const fs::path& drive = {}) {
+  tool_test::RunOptions options;
+  options.drive = drive;
+  options.locale = locale;
+  return tool_test::RunExamDisk(args, options);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST_F(ExamDiskLanguage, HelpInEachLanguage) {
+  const Outcome english = RunIn(kEnglish, {"--help"});
+  const Outcome chinese = RunIn(kChinese, {"--help"});
+  ASSERT_EQ(english.status, 0) << english.err;
+  ASSERT_EQ(chinese.status, 0) << chinese.err;
+  EXPECT_TRUE(english.out.starts_with("Usage: exam-disk status\n")) << english.out;
+  EXPECT_TRUE(english.out.ends_with("  2  bad usage\n")) << english.out;
+  EXPECT_TRUE(chinese.out.starts_with("用法：exam-disk status\n")) << chinese.out;
+  for (const char* phrase :
+       {"\n命令：\n", "考盘", "A 驱", "准考证号、姓名和试卷", "\n退出状态：\n"}) {
+    EXPECT_NE(chinese.out.find(phrase), std::string::npos) << phrase << " in\n" << chinese.out;
+  }
+  EXPECT_TRUE(chinese.out.ends_with("  2  用法错误\n")) << chinese.out;
+  // Every paragraph is translated: the two helps share only blank lines and the JSON
+  // example.
+  const std::set<std::string> may_be_shared = {
+      "",
+      "              {\"file\":...,\"ticket\":...,\"name\":...,\"paper_code\":...}",
+  };
+  const std::vector<std::string> english_lines = Lines(english.out);
+  const std::set<std::string> english_set(english_lines.begin(), english_lines.end());
+  for (const std::string& line : Lines(chinese.out)) {
+    if (english_set.contains(line)) {
+      EXPECT_TRUE(may_be_shared.contains(line)) << line;
+    }
+  }
+}
+
+// Which language a locale gives: the catalogue's when LC_ALL, LC_MESSAGES, LANG (in this
+// order) name Chinese and LANGUAGE does not name another language; always UTF-8.
+struct ChoiceCase {
+  const char* label;
+  std::vector<std::string> locale;
+  bool chinese;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
+
+class ExamDiskLanguageChoice : public ExamDiskLanguage,
+                               public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ExamDiskLanguageChoice, BadUsageSpeaksIt) {
+  const Outcome o = RunIn(GetParam().locale, {"format"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, GetParam().chinese
+                       ? "exam-disk: 未知命令“format”\n请用“exam-disk --help”查看用法。\n"
+                       : "exam-disk: unknown command 'format'\nTry 'exam-disk --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ExamDiskLanguageChoice,
+    testing::Values(ChoiceCase{"c", {"LANG=C"}, false}, ChoiceCase{"unset", {}, false},
+                    ChoiceCase{"lang_zh", {"LANG=zh_CN.UTF-8"}, true},
+                    ChoiceCase{"lc_all_wins", {"LANG=C", "LC_ALL=zh_CN.UTF-8"}, true},
+                    ChoiceCase{"lc_messages_wins", {"LANG=zh_CN.UTF-8", "LC_MESSAGES=C"}, false},
+                    ChoiceCase{"language_en", {"LANG=zh_CN.UTF-8", "LANGUAGE=en"}, false},
+                    ChoiceCase{"gbk_locale_still_utf8", {"LANG=zh_CN.GBK"}, true},
+                    ChoiceCase{"not_installed", {"LANG=zh_CN.ISO-8859-1"}, false}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.label; });
+
+// Each command's words in both languages. {drive} stands for drive A:'s folder.
+struct MessageCase {
+  const char* label;
+  std::vector<std::string> args;
+  bool run_tag;  // the drive carries a run tag placed as exam-login places it
+  int status;
+  std::string english_out, english_err;
+  std::string chinese_out, chinese_err;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.label; }
+
+class ExamDiskMessages : public ExamDiskLanguage,
+                         public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ExamDiskMessages, InEachLanguage) {
+  const MessageCase& c = GetParam();
+  struct Language {
+    const std::vector<std::string>& locale;
+    const std::string& out;
+    const std::string& err;
+  };
+  for (const Language& language : {Language{kEnglish, c.english_out, c.english_err},
+                                   Language{kChinese, c.chinese_out, c.chinese_err}}) {
+    TempDir drive("drive");
+    if (c.run_tag) disk::PlaceRunTag(*test_support::FileServicesOn(drive.path()));
+    const Outcome o = RunIn(language.locale, c.args, drive.path());
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, Replace(language.out, "{drive}", drive.path().string()));
+    EXPECT_EQ(o.err, Replace(language.err, "{drive}", drive.path().string()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ExamDiskMessages,
+    testing::Values(
+        MessageCase{"status_with_run_tag",
+                    {"status"},
+                    true,
+                    0,
+                    "drive A: {drive}\ndisk: present\n"
+                    "run tag: A:\\RUN.TAG (read-only hidden system, 13 bytes)\n"
+                    "login record: none\n",
+                    "",
+                    "drive A: {drive}\ndisk: present\n"
+                    "run tag: A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n"
+                    "login record: none\n",
+                    ""},
+        MessageCase{"clear_tag",
+                    {"clear-tag"},
+                    true,
+                    0,
+                    "removed A:\\RUN.TAG (read-only hidden system, 13 bytes)\n",
+                    "",
+                    "removed A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n",
+                    ""},
+        MessageCase{"no_command",
+                    {},
+                    false,
+                    2,
+                    "",
+                    "exam-disk: no command given\nTry 'exam-disk --help'.\n",
+                    "",
+                    "exam-disk: 没有给出命令\n请用“exam-disk --help”查看用法。\n"},
+        MessageCase{"unknown_option",
+                    {"--verbose"},
+                    false,
+                    2,
+                    "",
+                    "exam-disk: unknown option '--verbose'\nTry 'exam-disk --help'.\n",
+                    "",
+                    "exam-disk: 未知选项“--verbose”\n请用“exam-disk --help”查看用法。\n"},
+        MessageCase{"read_unknown_option",
+                    {"read", "-x", "f"},
+                    false,
+                    2,
+                    "",
+                    "exam-disk: read: unknown option '-x'\nTry 'exam-disk --help'.\n",
+                    "",
+                    "exam-disk: read: 未知选项“-x”\n请用“exam-disk --help”查看用法。\n"},
+        MessageCase{"read_no_file",
+                    {"read", "--json"},
+                    false,
+                    2,
+                    "",
+                    "exam-disk: read: no FILE given\nTry 'exam-disk --help'.\n",
+                    "",
+                    "exam-disk: read: 没有给出要读取的文件\n请用“exam-disk --help”查看用法。\n"},
+        MessageCase{"status_argument",
+                    {"status", "A:"},
+                    false,
+                    2,
+                    "",
+                    "exam-disk: status: unexpected argument 'A:'\nTry 'exam-disk --help'.\n",
+                    "",
+                    "exam-disk: status: 多余的参数“A:”\n请用“exam-disk --help”查看用法。\n"},
+        MessageCase{"version",
+                    {"--version"},
+                    false,
+                    0,
+                    "exam-disk " EXAM_VERSION "\n",
+                    "",
+                    "exam-disk " EXAM_VERSION "\n",
+                    ""}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.label; });
+
+TEST_F(ExamDiskLanguage, WriteErrorInChinese) {
+  tool_test::RunOptions options;
+  options.locale = kChinese;
+  options.stdout_to = "/dev/full";
+  const Outcome o = tool_test::RunExamDisk({"--help"}, options);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "exam-disk: 写标准输出时出错\n");
+}
+
+// What read writes on stdout is for programs: the same bytes in every language.
+TEST_F(ExamDiskLanguage, ReadOutputIsTheSameInBothLanguages) {
+  TempDir dir("read");
+  const std::string good = (dir.path() / "张三.nam").string();
+  const std::string blanks = (dir.path() / "b.nam").string();
+  const std::string bad = (dir.path() / "bad.nam").string();
+  WriteHostFile(good, LoginRecordBytes("0123456789", "\xD5\xC5\xC8\xFD", "VB1"));
+  WriteHostFile(blanks, LoginRecordBytes("9876543210", " A\t", "JAVA 2"));
+  WriteHostFile(bad, LoginRecordBytes("0123456789", "x", "VB1") + "xy");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"read", good, blanks, bad},
+        std::vector<std::string>{"read", "--json", good, blanks, bad}}) {
+    const Outcome english = RunIn(kEnglish, args);
+    const Outcome chinese = RunIn(kChinese, args);
+    EXPECT_EQ(english.status, 1) << english.err;
+    EXPECT_EQ(chinese.status, english.status);
+    EXPECT_EQ(Lines(english.out).size(), 2u) << english.out;
+    EXPECT_NE(english.out.find("张三"), std::string::npos) << english.out;
+    EXPECT_EQ(chinese.out, english.out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "disk/staff_text.h"
+
+// Marks a literal as a message of the catalogue where it is not translated on the spot
+// (a table of texts translated where they are shown).
+#define N_(text) text
+
+namespace exam_disk {
+
+// The staff's texts are translated, and filled in, where the decoder's reasons are.
+using disk::Fill;
+using disk::StaffText;
+
+// Takes the locale from the environment (LC_ALL, LC_MESSAGES, LANG; LANGUAGE for the
+// order of languages) and binds the text domain to its catalogue folder:
+// EXAM_DISK_LOCALEDIR when set and not empty, else the folder the build installs into.
+// Translations come out in UTF-8 whatever the locale's character set, as every other text
+// exam-disk writes. Without a catalogue for the locale's language, messages stay English.
+void UseStaffLanguage();
+
+}  // namespace exam_disk
