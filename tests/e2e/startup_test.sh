@@ -3,7 +3,7 @@
 #   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION WINDOW_CLUTTER
 # CASE: companion, companion_nodisk, crowded, title_only, nodisk, tag, record, normal,
 # readonly, login_key, nodisplay, display_KIND_MODE (a fake display of
-# tests/e2e/fake_display.py); with the suffix _nowm the case runs without a window
+# tests/e2e/fake_display.py), dns_silent (needs root, as readonly does); with the suffix _nowm the case runs without a window
 # manager.
 . "$(dirname "$0")/lib.sh"
 
@@ -252,6 +252,39 @@ display_*)
   silent | close) grep -q '^accepted' "$E2E_TMP/display.out" || e2e_fail "never connected" ;;
   stall) grep -q '^request' "$E2E_TMP/display.out" || e2e_fail "sent nothing after the set-up" ;;
   esac
+  ;;
+
+dns_silent)
+  # DISPLAY names a host whose name server never answers: in a private network and
+  # mount namespace, resolv.conf names a server on 127.0.0.1 that reads and never
+  # answers. Given up by the display's 5 s limit; the resolver alone retries for 10 s.
+  echo "nameserver 127.0.0.1" >"$E2E_TMP/resolv.conf"
+  silent_dns='import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 53))
+print("ready", flush=True)
+while True:
+    s.recv(512)'
+  display=exam-room.invalid:0
+  before=$(snapshot "$drive")
+  rc=0
+  start=$(date +%s%N)
+  unshare --mount --net bash -c 'set -e
+    ip link set lo up
+    mount --bind "$1" /etc/resolv.conf
+    exec 3< <(exec python3 -c "$2")
+    read -r ready <&3
+    [[ $ready == ready ]]
+    DISPLAY=$3 EXAM_LOGIN_DRIVE_A=$4 timeout 30 "$5"' \
+    _ "$E2E_TMP/resolv.conf" "$silent_dns" "$display" "$drive" "$login" \
+    >"$E2E_TMP/login.out" 2>"$E2E_TMP/login.err" || rc=$?
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "$display: exit $rc after $elapsed ms"
+  ((rc == 1)) || e2e_fail "exit code $rc: $(cat "$E2E_TMP/login.err")"
+  [[ "$(cat "$E2E_TMP/login.err")" == "exam-login: cannot open display \"$display\"" ]] ||
+    e2e_fail "stderr: $(cat "$E2E_TMP/login.err")"
+  ((elapsed >= 4500 && elapsed < 9000)) || e2e_fail "took $elapsed ms, not about 5 s"
+  [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
   ;;
 
 *) e2e_fail "unknown case $case" ;;
