@@ -1,31 +1,36 @@
 # Installing the programs and building the Debian package (cpack -G DEB).
 #
 # Layout under the prefix: bin/exam-login, bin/exam-disk, the desktop entry in
-# share/applications, the exam-disk manual page (gzipped) in share/man/man1.
+# share/applications, both programs' manual pages (gzipped) in share/man/man1.
 include(GNUInstallDirs)
+
+# exam_install_man_page(PROGRAM): packaging/PROGRAM.1, gzipped as Debian installs manual
+# pages (-n keeps the archive free of time stamps), into share/man/man1.
+function(exam_install_man_page program)
+  find_program(EXAM_GZIP gzip REQUIRED)
+  set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../packaging/${program}.1)
+  set(gz ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${EXAM_GZIP} -9 -n -c ${source} > ${gz}
+    DEPENDS ${source}
+    COMMENT "Compressing the ${program} manual page"
+    VERBATIM)
+  add_custom_target(${program}_man_page ALL DEPENDS ${gz})
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
 
 if(TARGET exam-login)
   install(TARGETS exam-login RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-login.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  exam_install_man_page(exam-login)
 endif()
 
 if(TARGET exam-disk)
   install(TARGETS exam-disk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-  # Debian installs manual pages gzipped; -n keeps the archive free of time stamps.
-  find_program(EXAM_GZIP gzip REQUIRED)
-  set(exam_man_source ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-disk.1)
-  set(exam_man_gz ${CMAKE_BINARY_DIR}/packaging/exam-disk.1.gz)
-  add_custom_command(
-    OUTPUT ${exam_man_gz}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND ${EXAM_GZIP} -9 -n -c ${exam_man_source} > ${exam_man_gz}
-    DEPENDS ${exam_man_source}
-    COMMENT "Compressing the exam-disk manual page"
-    VERBATIM)
-  add_custom_target(exam_man_page ALL DEPENDS ${exam_man_gz})
-  install(FILES ${exam_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  exam_install_man_page(exam-disk)
 endif()
 
 set(CPACK_PACKAGE_NAME exam-login)
