@@ -1,8 +1,8 @@
 #!/bin/bash
 # The forms of DISPLAY the lookup reaches, as libxcb reaches them, against a real Xvfb
-# that admits only holders of its cookie, listens on TCP (IPv4 and IPv6) and on its
-# socket file but not on the abstract socket (so ":N" takes the file), and has two
-# screens with a companion on each. Each form: the probe finds the companion of the
+# that admits only holders of its cookie, listens on TCP (IPv4 and IPv6) as well as on
+# its local sockets, and has two screens with a companion on each. (The socket file
+# behind a refused abstract name is reached in the start-up tests, display_file_*.) Each form: the probe finds the companion of the
 # screen it names, or nothing where the display cannot be reached that way; and
 # xdpyinfo (libxcb's own connection) agrees on what can be reached.
 #   display_forms_test.sh FAKE_COMPANION COMPANION_PROBE
@@ -18,7 +18,7 @@ fail_case() {
 
 cookie=$(mcookie)
 xauth -q -f "$E2E_TMP/server.auth" add :0 . "$cookie"
-e2e_start_x -auth "$E2E_TMP/server.auth" -listen tcp -nolisten local -screen 1 640x480x24
+e2e_start_x -auth "$E2E_TMP/server.auth" -listen tcp -screen 1 640x480x24
 n=${DISPLAY#:}
 # The cookie as xauth stores it for this machine's display: its host name, family local.
 export XAUTHORITY="$E2E_TMP/client.auth"

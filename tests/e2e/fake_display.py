@@ -65,13 +65,14 @@ def lock_path(display):
 
 
 def listener(kind, display, backlog):
-    """A listening socket for DISPLAY; for the unix kinds the display's lock file is
-    taken first, as X servers take it, so no other server or fake uses the number."""
+    """A listening socket for DISPLAY, and the sockets it needs kept open. For the unix
+    kinds the display's lock file is taken first, as X servers take it, so no other
+    server or fake uses the number."""
     if kind == "tcp":
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         sock.bind(("127.0.0.1", 6000 + display))
         sock.listen(backlog)
-        return sock
+        return sock, []
     lock = os.open(lock_path(display), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
     try:
         os.write(lock, b"%10d\n" % os.getpid())
@@ -79,12 +80,18 @@ def listener(kind, display, backlog):
         path = "/tmp/.X11-unix/X%d" % display
         if os.path.exists(path):
             raise OSError("display %d has a socket" % display)
+        # The abstract name is bound in both kinds: binding fails when it is taken, and
+        # X servers looking for a free number skip it. In file mode nothing listens on
+        # it, so a connection there is refused and the program falls back to the file.
+        abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        abstract.bind("\0" + path)
+        if kind == "abstract":
+            abstract.listen(backlog)
+            return abstract, []
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        # Binding the abstract name fails when it is taken; in file mode it is bound
-        # nowhere, so the program falls back to the file.
-        sock.bind("\0" + path if kind == "abstract" else path)
+        sock.bind(path)
         sock.listen(backlog)
-        return sock
+        return sock, [abstract]
     except OSError:
         os.unlink(lock_path(display))
         raise
@@ -119,7 +126,7 @@ def main():
         sys.exit(__doc__)
     for display in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
         try:
-            sock = listener(kind, display, 0 if mode == "drop" else 16)
+            sock, held = listener(kind, display, 0 if mode == "drop" else 16)
             break
         except OSError:
             continue
