@@ -35,6 +35,7 @@ if(TARGET exam-login)
   install(TARGETS exam-login RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-login.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  exam_man_page(exam-login.1 "")
 endif()
 
 if(TARGET exam-disk)

@@ -17,12 +17,14 @@ namespace {
 enum class Companion { kNoDisplay, kAbsent, kHandedOff };
 
 // Before any Qt object exists: a running companion gets the hand-off message, posted
-// without waiting, and this program ends without a window or a look at the disk.
+// without waiting, and this program ends without a window or a look at the disk. A
+// display that fails or stops answering during the lookup is no display: the
+// application object could not use it either.
 Companion HandOffToCompanion() {
   const auto windows = platform::ConnectWindowServices();
   if (!windows->Connected()) return Companion::kNoDisplay;
   const auto companion = windows->FindWindowByClass(kCompanionClass);
-  if (!companion) return Companion::kAbsent;
+  if (!companion) return windows->Connected() ? Companion::kAbsent : Companion::kNoDisplay;
   windows->PostWindowMessage(*companion, kHandOffMessage, 0, 0);
   return Companion::kHandedOff;
 }

@@ -14,11 +14,24 @@
 
 namespace platform::ui {
 
+namespace {
+
+// What the user set is kept; Qt reads an empty value as not set, and so does this.
+void SetUnlessUserSet(const char* name, const char* value) {
+  const char* current = std::getenv(name);
+  if (current == nullptr || *current == '\0') ::setenv(name, value, 1);
+}
+
+}  // namespace
+
 void SetDisplayEnvironment() {
+  // X11 on every desktop, through XWayland on a Wayland session: the companion lookup
+  // is X11's, and so must the windows be, for their class, centring and frames.
+  SetUnlessUserSet("QT_QPA_PLATFORM", "xcb");
   // The forms are laid out in pixels; only the font dpi pins font sizes on a screen of
-  // another density. overwrite = 0 keeps what the user set.
-  ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
-  ::setenv("QT_FONT_DPI", "96", 0);
+  // another density.
+  SetUnlessUserSet("QT_ENABLE_HIGHDPI_SCALING", "0");
+  SetUnlessUserSet("QT_FONT_DPI", "96");
 }
 
 void InstallFontSubstitutions() {

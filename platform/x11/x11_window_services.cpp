@@ -8,10 +8,14 @@
 // The lookup runs on every start, so it must cost little more than connecting. It asks
 // its questions one tree level at a time: every request of a level is sent before the
 // first reply is read, so the walk costs one round trip per level of the tree (three or
-// four under a window manager) however many windows the desktop holds.
+// four under a window manager) however many windows the desktop holds. What it reads is
+// bounded whatever other clients put on the display: the first few KiB of each
+// WM_CLASS, a few levels below each top-level window, and everything within the
+// connection's deadline.
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "display_connection.h"
 #include "platform/ascii_case.h"
 #include "platform/companion.h"
-#include "quiet_stderr.h"
 #include "wm_class.h"
 
 namespace platform {
@@ -35,21 +39,26 @@ struct FreeReply {
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
-// WM_CLASS is two short names; one request of this many 32-bit units reads it whole in
-// practice, and a longer value is read again in full.
-constexpr std::uint32_t kClassRequestUnits = 256;
+// WM_CLASS is two short names. Only this many 32-bit units of it are read (4 KiB): a
+// class that does not end within them is no match (see ClassPartOfWmClass).
+constexpr std::uint32_t kClassRequestUnits = 1024;
+
+// How far below a top-level window its client window is looked for. Window managers
+// put the client one or two levels below the frame; a deeper chain is not walked to its
+// end, and its top counts as its own client.
+constexpr int kClientSearchDepth = 16;
 
 // What the lookup needs to know of one window, asked for all at once.
 struct WindowFacts {
   bool has_wm_state = false;
   bool transient = false;
-  std::optional<std::string> wm_class;  // an 8-bit WM_CLASS value, whole
+  std::optional<std::string> wm_class;  // the start of an 8-bit WM_CLASS value
+  bool wm_class_complete = false;       // the value ends within what was read
   std::vector<xcb_window_t> children;   // bottom to top
 };
 
 // The requests for one window's facts, sent but not yet answered.
 struct PendingFacts {
-  xcb_window_t window;
   std::optional<xcb_get_property_cookie_t> wm_state;
   xcb_get_property_cookie_t transient_for;
   xcb_get_property_cookie_t wm_class;
@@ -58,47 +67,26 @@ struct PendingFacts {
 
 class XcbWindowServices final : public WindowServices {
  public:
-  XcbWindowServices() {
-    int screen_number = 0;
-    xcb_connection_t* connection = nullptr;
-    {
-      x11::QuietStderr quiet;
-      connection = xcb_connect(nullptr, &screen_number);
-    }
-    if (xcb_connection_has_error(connection) != 0) {
-      xcb_disconnect(connection);
-      return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-    if (screens.rem == 0) {
-      xcb_disconnect(connection);
-      return;
-    }
-    root_ = screens.data->root;
-    connection_ = connection;
-  }
+  XcbWindowServices() : display_(std::chrono::steady_clock::now() + kDisplayTimeout) {}
 
   ~XcbWindowServices() override {
-    if (connection_ == nullptr) return;
     // A request the server has not answered yet may be dropped when the connection
     // closes right behind it (measured: about one posted message in twenty with Xvfb),
     // so a posted message is seen through before closing, as Xlib's XCloseDisplay does.
     if (posted_ && Usable()) {
       std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
-    xcb_disconnect(connection_);
   }
 
   XcbWindowServices(const XcbWindowServices&) = delete;
   XcbWindowServices& operator=(const XcbWindowServices&) = delete;
 
-  bool Connected() const override { return connection_ != nullptr; }
+  bool Connected() const override { return Usable(); }
 
   std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) override {
     if (!Usable()) return std::nullopt;
     const auto atom_cookie = xcb_intern_atom(connection_, 1, 8, "WM_STATE");
-    const auto root_tree = xcb_query_tree(connection_, root_);
+    const auto root_tree = xcb_query_tree(connection_, display_.root());
     const xcb_atom_t wm_state = AtomOf(atom_cookie);
     const std::vector<xcb_window_t> top_windows = Children(root_tree);
 
@@ -133,10 +121,10 @@ class XcbWindowServices final : public WindowServices {
       }
     }
 
-    // Breadth first below every top still without a client, all tops' windows of one
-    // depth in one batch. A level lists each top's windows in the order a queue would
-    // visit them, so the first with WM_STATE in a top's part of a level is the one a
-    // breadth-first search from that top finds.
+    // Breadth first below every top still without a client, at most kClientSearchDepth
+    // levels down, all tops' windows of one depth in one batch. A level lists each top's windows in
+    // the order a queue would visit them, so the first with WM_STATE in a top's part of a level is
+    // the one a breadth-first search from that top finds.
     struct Entry {
       std::size_t top;
       xcb_window_t window;
@@ -146,7 +134,7 @@ class XcbWindowServices final : public WindowServices {
       if (tops[i].client != 0) continue;
       for (const xcb_window_t child : tops[i].facts.children) level.push_back({i, child});
     }
-    while (!level.empty() && Usable()) {
+    for (int depth = 1; depth <= kClientSearchDepth && !level.empty() && Usable(); ++depth) {
       pending.clear();
       for (const Entry& entry : level) pending.push_back(AskFacts(entry.window, wm_state));
       std::vector<Entry> next;
@@ -170,13 +158,13 @@ class XcbWindowServices final : public WindowServices {
     // XQueryTree lists bottom to top; the topmost match wins, as on Windows.
     for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
       if (!top->viewable) continue;
-      if (top->client == 0) {  // no descendant carries WM_STATE
+      if (top->client == 0) {  // no descendant within reach carries WM_STATE
         top->client = top->window;
         top->client_facts = std::move(top->facts);
       }
       const WindowFacts& client = top->client_facts;
       if (client.transient || !client.wm_class) continue;
-      const auto window_class = x11::ClassPartOfWmClass(*client.wm_class);
+      const auto window_class = x11::ClassPartOfWmClass(*client.wm_class, client.wm_class_complete);
       if (window_class && EqualIgnoringAsciiCase(*window_class, class_name)) {
         return static_cast<NativeWindow>(top->client);
       }
@@ -211,9 +199,7 @@ class XcbWindowServices final : public WindowServices {
  private:
   static constexpr const char* kPostedMessage = "POSTED_MESSAGE";
 
-  bool Usable() const {
-    return connection_ != nullptr && xcb_connection_has_error(connection_) == 0;
-  }
+  bool Usable() const { return display_.Usable(); }
 
   // Errors (a window that vanished between listing and asking) come back in place of
   // the reply and read as "nothing there".
@@ -238,7 +224,7 @@ class XcbWindowServices final : public WindowServices {
   }
 
   PendingFacts AskFacts(xcb_window_t window, xcb_atom_t wm_state) {
-    PendingFacts pending{window, std::nullopt, {}, {}, {}};
+    PendingFacts pending{std::nullopt, {}, {}, {}};
     if (wm_state != XCB_ATOM_NONE) {
       pending.wm_state =
           xcb_get_property(connection_, 0, window, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
@@ -262,27 +248,21 @@ class XcbWindowServices final : public WindowServices {
       facts.transient = reply && reply->type != XCB_ATOM_NONE;
     }
     {
-      auto reply = Answer(pending.wm_class, xcb_get_property_reply);
-      if (reply && reply->type != XCB_ATOM_NONE && reply->format == 8 && reply->bytes_after > 0) {
-        // Longer than asked for: ask again for all of it.
-        const std::uint32_t units =
-            (xcb_get_property_value_length(reply.get()) + reply->bytes_after + 3) / 4;
-        reply = Answer(xcb_get_property(connection_, 0, pending.window, XCB_ATOM_WM_CLASS,
-                                        XCB_GET_PROPERTY_TYPE_ANY, 0, units),
-                       xcb_get_property_reply);
-      }
+      const auto reply = Answer(pending.wm_class, xcb_get_property_reply);
       if (reply && reply->type != XCB_ATOM_NONE && reply->format == 8) {
         facts.wm_class.emplace(
             static_cast<const char*>(xcb_get_property_value(reply.get())),
             static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        facts.wm_class_complete = reply->bytes_after == 0;
       }
     }
     facts.children = Children(pending.tree);
     return facts;
   }
 
-  xcb_connection_t* connection_ = nullptr;
-  xcb_window_t root_ = 0;
+  x11::DisplayConnection display_;
+  // The display's connection, or null; for the libxcb calls.
+  xcb_connection_t* const connection_ = display_.get();
   bool posted_ = false;
 };
 

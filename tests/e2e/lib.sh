@@ -22,6 +22,11 @@
 #                                    never collide; exports DISPLAY; E2E_XVFB_PID
 #   e2e_start_wm                     start openbox on $DISPLAY and wait until it frames a
 #                                    window it is shown (xmessage); E2E_WM_PID
+#   e2e_start_weston [--no-xwayland] start weston, headless (1024x768), as a Wayland
+#                                    session: a private XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
+#                                    XDG_SESSION_TYPE=wayland, and DISPLAY its XWayland
+#                                    display (started on the first X client), or no
+#                                    DISPLAY with --no-xwayland; E2E_WESTON_PID
 #   e2e_wait_window (--name|--class|--classname) PATTERN [TIMEOUT]
 #                                    wait for a visible window (xdotool search, regex)
 #                                    and print the first id (decimal); default 10 s
@@ -50,6 +55,7 @@ E2E_PID=
 E2E_RC=
 E2E_XVFB_PID=
 E2E_WM_PID=
+E2E_WESTON_PID=
 _e2e_deferred=()
 _e2e_pids=()
 
@@ -136,6 +142,36 @@ e2e_start_wm() {
     kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox exited at start: $(tail -5 "$log")"
     ((++tries < 8)) || e2e_fail "openbox did not manage a window on $DISPLAY: $(tail -5 "$log")"
   done
+}
+
+e2e_start_weston() {
+  command -v weston >/dev/null || e2e_fail "weston is not installed (package weston)"
+  local xwayland=(--xwayland) log="$E2E_TMP/weston.log" socket="wayland-e2e-$$"
+  if [[ ${1:-} == --no-xwayland ]]; then
+    xwayland=()
+  else
+    command -v Xwayland >/dev/null || e2e_fail "Xwayland is not installed (package xwayland)"
+  fi
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  weston --backend=headless-backend.so --width=1024 --height=768 --no-config \
+    --socket="$socket" "${xwayland[@]}" --log="$log" >"$E2E_TMP/weston.out" 2>&1 &
+  E2E_WESTON_PID=$!
+  _e2e_pids+=("$E2E_WESTON_PID")
+  # Weston names its XWayland display in its log once the X sockets listen.
+  local ready="[[ -S \$XDG_RUNTIME_DIR/$socket ]]"
+  ((${#xwayland[@]} == 0)) || ready+=" && grep -q 'xserver listening on display :' '$log'"
+  if ! _e2e_poll 15 "$ready || ! kill -0 $E2E_WESTON_PID 2>/dev/null"; then
+    e2e_fail "weston did not start within 15 s: $(tail -5 "$log")"
+  fi
+  kill -0 "$E2E_WESTON_PID" 2>/dev/null || e2e_fail "weston exited at start: $(tail -5 "$log")"
+  export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
+  unset DISPLAY
+  if ((${#xwayland[@]} > 0)); then
+    DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -1)
+    export DISPLAY
+  fi
 }
 
 # One try of e2e_start_wm: true when openbox frames an xmessage window within 2 s.

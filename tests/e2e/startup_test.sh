@@ -1,11 +1,13 @@
 #!/bin/bash
 # exam-login's start-up paths as a process on Xvfb with openbox, on real drive folders.
-#   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION
-# CASE: companion, companion_nodisk, title_only, nodisk, tag, record, normal, readonly,
-# login_key, nodisplay; with the suffix _nowm the case runs without a window manager.
+#   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION WINDOW_CLUTTER
+# CASE: companion, companion_nodisk, crowded, title_only, nodisk, tag, record, normal,
+# readonly, login_key, nodisplay, display_KIND_MODE (a fake display of
+# tests/e2e/fake_display.py), dns_silent (needs root, as readonly does); with the suffix _nowm the case runs without a window
+# manager.
 . "$(dirname "$0")/lib.sh"
 
-case=$1 login=$2 fake=$3
+case=$1 login=$2 fake=$3 clutter=${4:-}
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
 e2e_lsan_suppressions
 e2e_start_x
@@ -63,6 +65,34 @@ companion | companion_nodisk)
   else
     [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
   fi
+  ;;
+
+crowded)
+  # The companion at the bottom of the stacking order, below windows that make the
+  # lookup's reads large: a 256 MiB WM_CLASS, a chain of 10000 windows and 5000
+  # top-level windows. Unbounded, the lookup took 6 to 30 s and 560 MB for the class
+  # alone, and 1 s for the chain; bounded it takes a fraction of a second. The limits
+  # below leave room for a loaded machine and the sanitizers, well short of the
+  # unbounded figures and of the display's 5 s limit.
+  e2e_bg "$fake" --managed --class 'KAM Torvane' --timeout 60 >"$E2E_TMP/fake.out"
+  fake_pid=$E2E_PID
+  _e2e_poll 10 "grep -q '^ready' '$E2E_TMP/fake.out'" || e2e_fail "fake companion not ready"
+  e2e_bg "$clutter" --class-mib 256 --chain 10000 --tops 5000 >"$E2E_TMP/clutter.out"
+  _e2e_poll 60 "grep -q '^ready' '$E2E_TMP/clutter.out'" || e2e_fail "window clutter not ready"
+  before=$(snapshot "$drive")
+  rc=0
+  EXAM_LOGIN_DRIVE_A=$drive /usr/bin/time -f '%e %M' -o "$E2E_TMP/time.out" \
+    timeout 20 "$login" >"$E2E_TMP/login.out" 2>&1 || rc=$?
+  ((rc != 124)) || e2e_fail "the hand-off did not end within 20 s"
+  ((rc == 0)) || e2e_fail "exit code $rc: $(cat "$E2E_TMP/login.out")"
+  read -r seconds kib <"$E2E_TMP/time.out"
+  echo "hand-off in $seconds s, $kib KiB resident at most"
+  e2e_wait_exit "$fake_pid" 10 0
+  grep -qx 'message POSTED_MESSAGE 0x1400 0 0' "$E2E_TMP/fake.out" ||
+    e2e_fail "companion got: $(grep -v '^ready' "$E2E_TMP/fake.out")"
+  awk -v s="$seconds" 'BEGIN { exit !(s < 2) }' || e2e_fail "the hand-off took $seconds s (limit 2 s)"
+  ((kib < 150 * 1024)) || e2e_fail "exam-login held $kib KiB (limit 150 MiB): the long class was read"
+  [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
   ;;
 
 title_only)
@@ -188,6 +218,73 @@ nodisplay)
     [[ -s $E2E_TMP/login.out ]] && e2e_fail "$display: stdout: $(cat "$E2E_TMP/login.out")"
     [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "$display: drive changed: $(ls -lA "$drive")"
   done
+  ;;
+
+display_*)
+  # A display that takes the connection and never answers, closes it at once, never
+  # takes it, or answers the set-up and then nothing: one line on stderr naming it and
+  # exit code 1, by the display's 5 s limit (at once when it closes), the disk as it was.
+  read -r kind mode <<<"$(tr _ ' ' <<<"${case#display_}")"
+  e2e_bg python3 "$(dirname "$0")/fake_display.py" "$kind" "$mode" >"$E2E_TMP/display.out"
+  _e2e_poll 10 "grep -q '^ready' '$E2E_TMP/display.out'" || e2e_fail "fake display not ready"
+  number=$(awk '/^ready/ { print $2 }' "$E2E_TMP/display.out")
+  [[ $kind == tcp ]] && display="127.0.0.1:$number" || display=":$number"
+  before=$(snapshot "$drive")
+  rc=0
+  start=$(date +%s%N)
+  DISPLAY=$display EXAM_LOGIN_DRIVE_A=$drive timeout 30 "$login" >"$E2E_TMP/login.out" \
+    2>"$E2E_TMP/login.err" || rc=$?
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "$display ($kind, $mode): exit $rc after $elapsed ms"
+  ((rc == 1)) || e2e_fail "exit code $rc: $(cat "$E2E_TMP/login.err")"
+  [[ "$(cat "$E2E_TMP/login.err")" == "exam-login: cannot open display \"$display\"" ]] ||
+    e2e_fail "stderr: $(cat "$E2E_TMP/login.err")"
+  [[ -s $E2E_TMP/login.out ]] && e2e_fail "stdout: $(cat "$E2E_TMP/login.out")"
+  [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
+  case $mode in
+  close) ((elapsed < 2000)) || e2e_fail "took $elapsed ms for a display that closes at once" ;;
+  *)
+    # It waited for this display, and no longer than its limit.
+    ((elapsed >= 4500 && elapsed < 9000)) || e2e_fail "took $elapsed ms, not about 5 s"
+    ;;
+  esac
+  case $mode in
+  silent | close) grep -q '^accepted' "$E2E_TMP/display.out" || e2e_fail "never connected" ;;
+  stall) grep -q '^request' "$E2E_TMP/display.out" || e2e_fail "sent nothing after the set-up" ;;
+  esac
+  ;;
+
+dns_silent)
+  # DISPLAY names a host whose name server never answers: in a private network and
+  # mount namespace, resolv.conf names a server on 127.0.0.1 that reads and never
+  # answers. Given up by the display's 5 s limit; the resolver alone retries for 10 s.
+  echo "nameserver 127.0.0.1" >"$E2E_TMP/resolv.conf"
+  silent_dns='import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 53))
+print("ready", flush=True)
+while True:
+    s.recv(512)'
+  display=exam-room.invalid:0
+  before=$(snapshot "$drive")
+  rc=0
+  start=$(date +%s%N)
+  unshare --mount --net bash -c 'set -e
+    ip link set lo up
+    mount --bind "$1" /etc/resolv.conf
+    exec 3< <(exec python3 -c "$2")
+    read -r ready <&3
+    [[ $ready == ready ]]
+    DISPLAY=$3 EXAM_LOGIN_DRIVE_A=$4 timeout 30 "$5"' \
+    _ "$E2E_TMP/resolv.conf" "$silent_dns" "$display" "$drive" "$login" \
+    >"$E2E_TMP/login.out" 2>"$E2E_TMP/login.err" || rc=$?
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  echo "$display: exit $rc after $elapsed ms"
+  ((rc == 1)) || e2e_fail "exit code $rc: $(cat "$E2E_TMP/login.err")"
+  [[ "$(cat "$E2E_TMP/login.err")" == "exam-login: cannot open display \"$display\"" ]] ||
+    e2e_fail "stderr: $(cat "$E2E_TMP/login.err")"
+  ((elapsed >= 4500 && elapsed < 9000)) || e2e_fail "took $elapsed ms, not about 5 s"
+  [[ "$(snapshot "$drive")" == "$before" ]] || e2e_fail "drive changed: $(ls -lA "$drive")"
   ;;
 
 *) e2e_fail "unknown case $case" ;;

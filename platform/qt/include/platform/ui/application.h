@@ -22,9 +22,9 @@ class Application {
   // Ends the process with exit code 0. It must not return: a test's terminator throws.
   using Terminator = std::function<void()>;
 
-  // Sets QT_ENABLE_HIGHDPI_SCALING=0 and QT_FONT_DPI=96 unless the user set them, then
-  // creates the Qt application (class name "exam-login") and installs the font
-  // substitutions. argc and argv must outlive the object.
+  // Sets the display environment (SetDisplayEnvironment), then creates the Qt
+  // application (class name "exam-login") and installs the font substitutions. argc
+  // and argv must outlive the object.
   Application(int& argc, char** argv);
   ~Application();
   Application(const Application&) = delete;
@@ -83,8 +83,10 @@ class Application {
   bool main_form_closed_ = false;
 };
 
-// Process-wide settings the window library needs before the Qt application exists:
-// no scaling to the screen's pixel density, fonts at 96 dpi (unless the user set them).
+// Process-wide settings the window library needs before the Qt application exists, each
+// unless the user set it (to a value that is not empty): Qt's xcb platform on every
+// desktop (QT_QPA_PLATFORM=xcb, XWayland on a Wayland session), no scaling to the
+// screen's pixel density (QT_ENABLE_HIGHDPI_SCALING=0), fonts at 96 dpi (QT_FONT_DPI=96).
 void SetDisplayEnvironment();
 
 // The faces the program names, mapped to the Debian fonts that stand in for them.
