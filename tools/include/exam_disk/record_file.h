@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_services.h"
+
+namespace exam_disk {
+
+// A real login record is a few hundred bytes; anything larger is refused unread.
+inline constexpr std::size_t kMaxRecordFileSize = 1024 * 1024;
+
+struct FileContent {
+  std::string bytes;
+  std::string error;  // empty when the file was read; else why not, for staff
+};
+
+// A file named on the command line: a host path, read by the platform's host reader.
+FileContent ReadHostRecordFile(const std::string& path);
+
+// A file on drive A:, read through the file services as exam-login finds it.
+FileContent ReadDriveRecordFile(platform::FileServices& fs, std::string_view drive_path);
+
+// "a symbolic link", "a folder", ...; for a plain file, nullopt.
+std::optional<std::string> KindText(platform::EntryKind kind);
+
+// Why a file was not read: the reader's error, explained by what the path names (when
+// known).
+std::string NotReadText(platform::WinError error, std::optional<platform::EntryKind> kind);
+
+}  // namespace exam_disk
