@@ -89,7 +89,11 @@ void WriteLoginRecord(platform::FileServices& fs, std::string_view ticket, std::
           fs.MoveFileEx(kRecordTempPath, kRecordPath,
                         platform::kMoveFileReplaceExisting | platform::kMoveFileWriteThrough);
       err != kErrorSuccess) {
-    Discard(fs, platform::kInvalidFileHandle, kRecordTempPath, err);
+    // Renamed, but not written through: the record goes, as after a failed folder flush.
+    if (fs.DeleteFile(kRecordTempPath) == platform::kErrorFileNotFound) {
+      Discard(fs, platform::kInvalidFileHandle, kRecordPath, err);
+    }
+    throw InOutError(err);
   }
   // Written only once the entries that name it are on the disk too: the record's in its
   // folder, and the folder's in the root when it is new. A record not known to be there

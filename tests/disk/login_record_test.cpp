@@ -282,6 +282,12 @@ std::vector<RecordFaultCase> RecordFaultCases() {
     add("Flush", Before::kRecord, FaultOp::kFlush, 1, number);
     add("Close", Before::kRecord, FaultOp::kClose, 1, number);
     add("Rename", Before::kRecord, FaultOp::kMove, 1, number);
+    // Renamed, but the write-through of the new entry failed.
+    cases.push_back({"RenamedNotWrittenThrough" + std::to_string(Number(number)),
+                     Before::kRecord,
+                     {FaultOp::kMove, 1, number, false, true},
+                     number,
+                     ErrorText(number)});
     add("FlushFolder", Before::kRecord, FaultOp::kFlushFolder, 1, number);
     add("FlushNewFolder", Before::kNoFolder, FaultOp::kFlushFolder, 1, number);
     add("FlushRoot", Before::kNoFolder, FaultOp::kFlushFolder, 2, number);
@@ -326,7 +332,7 @@ TEST_P(RecordFaultTest, LeavesTheEarlierStateOrNoRecordAndARetryWritesItAll) {
   if (c.fault.op == FaultOp::kWrite) {
     EXPECT_EQ(faulty.full_writes(), c.fault.nth - 1) << "writing went on after the failure";
   }
-  const bool renamed = c.fault.op == FaultOp::kFlushFolder;
+  const bool renamed = c.fault.op == FaultOp::kFlushFolder || c.fault.after_the_call;
   EXPECT_EQ(RecordOn(drive_.root()), renamed ? std::nullopt : earlier);
   EXPECT_EQ(disk::LoginRecordExists(drive_.fs()), !renamed && earlier);
   EXPECT_FALSE(HostEntryExists(drive_.root() / "Source/~TEST20.TMP"));

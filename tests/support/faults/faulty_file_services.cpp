@@ -23,26 +23,28 @@ void FaultyFileServices::End(FaultOp op) {
   if (Due(op, Interruption::When::kAfter)) interruption_->action();
 }
 
+template <typename RealCall>
+platform::WinError FaultyFileServices::Call(FaultOp op, RealCall real_call) {
+  if (Begin(op)) {
+    if (fault_->after_the_call) (void)real_call();
+    return fault_->error;
+  }
+  const platform::WinError err = real_call();
+  End(op);
+  return err;
+}
+
 platform::WinError FaultyFileServices::GetFileAttributes(std::string_view path,
                                                          std::uint32_t& attributes) {
-  if (Begin(FaultOp::kGetAttributes)) return fault_->error;
-  const platform::WinError err = real_.GetFileAttributes(path, attributes);
-  End(FaultOp::kGetAttributes);
-  return err;
+  return Call(FaultOp::kGetAttributes, [&] { return real_.GetFileAttributes(path, attributes); });
 }
 
 platform::WinError FaultyFileServices::FindFile(std::string_view path, std::uint32_t& attributes) {
-  if (Begin(FaultOp::kFind)) return fault_->error;
-  const platform::WinError err = real_.FindFile(path, attributes);
-  End(FaultOp::kFind);
-  return err;
+  return Call(FaultOp::kFind, [&] { return real_.FindFile(path, attributes); });
 }
 
 platform::WinError FaultyFileServices::CreateDirectory(std::string_view path) {
-  if (Begin(FaultOp::kCreateDirectory)) return fault_->error;
-  const platform::WinError err = real_.CreateDirectory(path);
-  End(FaultOp::kCreateDirectory);
-  return err;
+  return Call(FaultOp::kCreateDirectory, [&] { return real_.CreateDirectory(path); });
 }
 
 platform::WinError FaultyFileServices::CreateFile(std::string_view path,
@@ -80,10 +82,7 @@ platform::WinError FaultyFileServices::WriteFile(platform::FileHandle handle,
 }
 
 platform::WinError FaultyFileServices::FlushFileBuffers(platform::FileHandle handle) {
-  if (Begin(FaultOp::kFlush)) return fault_->error;
-  const platform::WinError err = real_.FlushFileBuffers(handle);
-  End(FaultOp::kFlush);
-  return err;
+  return Call(FaultOp::kFlush, [&] { return real_.FlushFileBuffers(handle); });
 }
 
 platform::WinError FaultyFileServices::CloseHandle(platform::FileHandle handle) {
@@ -98,48 +97,30 @@ platform::WinError FaultyFileServices::CloseHandle(platform::FileHandle handle) 
 
 platform::WinError FaultyFileServices::SetFileAttributes(std::string_view path,
                                                          std::uint32_t attributes) {
-  if (Begin(FaultOp::kSetAttributes)) return fault_->error;
-  const platform::WinError err = real_.SetFileAttributes(path, attributes);
-  End(FaultOp::kSetAttributes);
-  return err;
+  return Call(FaultOp::kSetAttributes, [&] { return real_.SetFileAttributes(path, attributes); });
 }
 
 platform::WinError FaultyFileServices::DeleteFile(std::string_view path) {
-  if (Begin(FaultOp::kDelete)) return fault_->error;
-  const platform::WinError err = real_.DeleteFile(path);
-  End(FaultOp::kDelete);
-  return err;
+  return Call(FaultOp::kDelete, [&] { return real_.DeleteFile(path); });
 }
 
 platform::WinError FaultyFileServices::MoveFileEx(std::string_view from, std::string_view to,
                                                   std::uint32_t flags) {
-  if (Begin(FaultOp::kMove)) return fault_->error;
-  const platform::WinError err = real_.MoveFileEx(from, to, flags);
-  End(FaultOp::kMove);
-  return err;
+  return Call(FaultOp::kMove, [&] { return real_.MoveFileEx(from, to, flags); });
 }
 
 platform::WinError FaultyFileServices::FlushFolder(std::string_view path) {
-  if (Begin(FaultOp::kFlushFolder)) return fault_->error;
-  const platform::WinError err = real_.FlushFolder(path);
-  End(FaultOp::kFlushFolder);
-  return err;
+  return Call(FaultOp::kFlushFolder, [&] { return real_.FlushFolder(path); });
 }
 
 platform::WinError FaultyFileServices::ReadWholeFile(std::string_view path, std::size_t max_size,
                                                      std::string& bytes) {
-  if (Begin(FaultOp::kRead)) return fault_->error;
-  const platform::WinError err = real_.ReadWholeFile(path, max_size, bytes);
-  End(FaultOp::kRead);
-  return err;
+  return Call(FaultOp::kRead, [&] { return real_.ReadWholeFile(path, max_size, bytes); });
 }
 
 platform::WinError FaultyFileServices::DescribeEntry(std::string_view path,
                                                      platform::EntryFacts& facts) {
-  if (Begin(FaultOp::kDescribe)) return fault_->error;
-  const platform::WinError err = real_.DescribeEntry(path, facts);
-  End(FaultOp::kDescribe);
-  return err;
+  return Call(FaultOp::kDescribe, [&] { return real_.DescribeEntry(path, facts); });
 }
 
 }  // namespace test_support

@@ -32,13 +32,16 @@ enum class FaultOp {
 };
 
 // One fault: the nth call (from 1) of op fails with error without reaching the real file
-// services. A short write instead hands the real file service only half of the data and
-// reports success with what was stored. A failing close still closes the real handle.
+// services, or, after_the_call, once the real call has done its work (a rename whose
+// write-through failed). A short write instead hands the real file service only half of
+// the data and reports success with what was stored. A failing close still closes the
+// real handle.
 struct Fault {
   FaultOp op;
   int nth;
   platform::WinError error = platform::kErrorSuccess;
   bool short_write = false;
+  bool after_the_call = false;
 };
 
 // A moment among the calls, just before or just after the nth call (from 1) of op, where
@@ -96,6 +99,9 @@ class FaultyFileServices : public platform::FileServices {
   bool Begin(FaultOp op);
   // Runs an interruption due after the call that Begin counted.
   void End(FaultOp op);
+  // A call that neither opens nor closes a handle: counted, failed or interrupted as set.
+  template <typename RealCall>
+  platform::WinError Call(FaultOp op, RealCall real_call);
   bool Due(FaultOp op, Interruption::When when) const;
 
   platform::FileServices& real_;
