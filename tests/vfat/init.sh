@@ -100,8 +100,8 @@ else
   case $boot in
   main) main_boot ;;
   cut:*:*)
-    spec=${boot#cut:}
-    cut_boot "${spec%%:*}" "${spec#*:}"
+    point=${boot#cut:}
+    cut_boot "${point%%:*}" "${point#*:}"
     ;;
   *) fail "unknown boot $boot" ;;
   esac

@@ -196,8 +196,8 @@ echo "vfat test: booting $((1 + ${#cuts[@]})) VMs side by side (TCG, up to ${tim
 boot main main &
 pids=($!)
 for entry in "${cuts[@]}"; do
-  read -r name spec _ <<<"$entry"
-  boot "$name" "$spec" &
+  read -r name point _ <<<"$entry"
+  boot "$name" "$point" &
   pids+=($!)
 done
 wait "${pids[@]}"
@@ -216,15 +216,17 @@ booted main
 grep -qx 'vfat-vm: PASS' "$work/main.log" ||
   die "the main VM reported no PASS line (console: $work/main.log)"
 for entry in "${cuts[@]}"; do
-  read -r name spec _ <<<"$entry"
+  read -r name point _ <<<"$entry"
   booted "$name"
   ! grep -q 'FAIL' "$work/$name.log" || die "VM $name reported a failure (console: $work/$name.log)"
   grep -qx 'vfat-vm: phase write passed' "$work/$name.log" ||
     die "VM $name did not write its first record (console: $work/$name.log)"
   grep -q '^vfat-vm: cutting the power after' "$work/$name.log" ||
-    die "VM $name did not cut the power at ${spec#cut:} (console: $work/$name.log)"
+    die "VM $name did not cut the power at ${point#cut:} (console: $work/$name.log)"
 done
-grep -h '^timing:' "$work"/*.log | sed 's/^/vfat test: /'
+for log in main "${cuts[@]%% *}"; do
+  sed -n "s/^timing: /vfat test: $log: /p" "$work/$log.log"
+done
 
 # What mtools and fsck.fat see on the images the VMs left behind.
 host_failures=0
@@ -314,13 +316,13 @@ check "fsck.fat finds the exam disk image consistent" consistent "$img"
 check "fsck.fat finds the full image consistent" consistent "$full"
 
 for entry in "${cuts[@]}"; do
-  read -r name spec first _ allowed <<<"$entry"
+  read -r name point first _ allowed <<<"$entry"
   a=$work/$name-a.img
   b=$work/$name-b.img
   check "$name: the record written before the power cut is whole ($first disk)" holds "$a" new
   check "$name: fsck.fat finds the image written before the cut consistent" \
     fsck_finds_only "$a"
-  check "$name: cut at ${spec#cut:}, the record is $allowed" holds "$b" "$allowed"
+  check "$name: cut at ${point#cut:}, the record is $allowed" holds "$b" "$allowed"
   check "$name: fsck.fat finds at most lost clusters after the cut" \
     fsck_finds_only "$b" "$lost_clusters"
   check "$name: fsck.fat's repair keeps the record as it was" repaired_keeps_record "$b"
