@@ -33,12 +33,16 @@ bool RunTagExists(platform::FileServices& fs) { return FilePresent(fs, kRunTagPa
 
 bool LoginRecordExists(platform::FileServices& fs) { return FilePresent(fs, kRecordPath); }
 
-void PlaceRunTag(platform::FileServices& fs) {
+TagPlacement PlaceRunTag(platform::FileServices& fs) {
   platform::FileHandle handle = platform::kInvalidFileHandle;
-  if (const platform::WinError err =
-          fs.CreateFile(kRunTagPath, platform::FileAccess::kWrite, handle);
+  if (const platform::WinError err = fs.CreateFile(kRunTagPath, platform::FileAccess::kWrite,
+                                                   platform::Disposition::kCreateNew, handle);
       err != platform::kErrorSuccess) {
-    throw InOutError(err);
+    // A folder of that name is no tag, and nothing can be placed there.
+    if (err == platform::kErrorFileExists && !DirectoryPresent(fs, kRunTagPath)) {
+      return TagPlacement::kTakenByAnotherCopy;
+    }
+    throw InOutError(err == platform::kErrorFileExists ? platform::kErrorAccessDenied : err);
   }
 
   // The tag is a buffered text file: writing the line only fills the buffer, and closing
@@ -64,15 +68,17 @@ void PlaceRunTag(platform::FileServices& fs) {
 
   // The result is ignored: a disk that keeps the tag visible still carries it.
   (void)fs.SetFileAttributes(kRunTagPath, kRunTagAttributes);
+  return TagPlacement::kPlaced;
 }
 
 void RemoveRunTag(platform::FileServices& fs) {
   if (!RunTagExists(fs)) {
     return;
   }
-  // Clearing read-only is what allows the deletion; neither result is reported.
+  // Clearing read-only is what allows the deletion; no result is reported.
   (void)fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
   (void)fs.DeleteFile(kRunTagPath);
+  (void)fs.FlushFolder(kDiskRoot);
 }
 
 }  // namespace disk

@@ -80,7 +80,9 @@ void TForm1::FormCreate() {
   // The run-tag test comes first; the disk test runs only when no tag was found.
   if (disk::RunTagExists(fs_)) App().Terminate();
   if (!disk::ExamDiskPresent(fs_)) App().Terminate();
-  disk::PlaceRunTag(fs_);
+  // A copy started at the same moment may have placed the tag since the test: it holds
+  // the disk, and this copy ends as though it had found the tag.
+  if (disk::PlaceRunTag(fs_) == disk::TagPlacement::kTakenByAnotherCopy) App().Terminate();
 }
 
 void TForm1::FormActivate() {

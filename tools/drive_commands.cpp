@@ -1,32 +1,36 @@
-#include <array>
 #include <memory>
 #include <optional>
 
 #include "disk/exam_disk.h"
 #include "exam_disk/attributes.h"
 #include "exam_disk/commands.h"
-#include "exam_disk/file_read.h"
+#include "exam_disk/record_file.h"
 
 namespace exam_disk {
 namespace {
 
-// Paths on the disk as the program spells them, for finding the host's entries.
-constexpr std::array<std::string_view, 1> kRunTagComponents = {"RUN.TAG"};
-constexpr std::array<std::string_view, 2> kRecordComponents = {"Source", "test20.nam"};
-
 std::string Shown(const std::filesystem::path& path) { return EscapeTsv(path.string()); }
 
-// "read-only hidden system, 13 bytes", from what the file services and the host report.
-std::string TagDescription(platform::FileServices& fs, const platform::DriveA& drive) {
+// Where an entry on the disk is on this host, as the file services find it; the path as
+// the program spells it when they find none.
+std::filesystem::path HostPath(platform::FileServices& fs, const platform::DriveA& drive,
+                               std::string_view drive_path, const std::filesystem::path& spelled) {
+  platform::EntryFacts facts;
+  if (fs.DescribeEntry(drive_path, facts) == platform::kErrorSuccess) return facts.host_path;
+  return drive.root / spelled;
+}
+
+// "read-only hidden system, 13 bytes", from what the file services report.
+std::string TagDescription(platform::FileServices& fs) {
   std::string text;
   std::uint32_t attributes = 0;
   if (fs.FindFile(disk::kRunTagPath, attributes) == platform::kErrorSuccess) {
     text = AttributeNames(attributes);
   }
-  const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRunTagComponents);
-  if (entry) {
+  platform::EntryFacts facts;
+  if (fs.DescribeEntry(disk::kRunTagPath, facts) == platform::kErrorSuccess) {
     if (!text.empty()) text += ", ";
-    text += entry->regular ? std::to_string(entry->size) + " bytes" : "not a regular file";
+    text += KindText(facts.kind).value_or(std::to_string(facts.size) + " bytes");
   }
   return text;
 }
@@ -42,10 +46,9 @@ bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std
     out << "login record: none\n";
     return true;
   }
-  const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRecordComponents);
   const std::filesystem::path host =
-      entry ? entry->host_path : drive.root / "Source" / "test20.nam";
-  const FileContent content = ReadDriveFile(drive.root, kRecordComponents);
+      HostPath(fs, drive, disk::kRecordPath, std::filesystem::path("Source") / "test20.nam");
+  const FileContent content = ReadDriveRecordFile(fs, disk::kRecordPath);
   if (!content.ok()) {
     const std::string& reason = content.problem().reason;
     out << "login record: " << disk::kRecordPath << " cannot be read: " << reason << "\n";
@@ -81,7 +84,7 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
   }
   out << "disk: present\n";
   if (disk::RunTagExists(*fs)) {
-    out << "run tag: " << disk::kRunTagPath << " (" << TagDescription(*fs, drive) << ")\n";
+    out << "run tag: " << disk::kRunTagPath << " (" << TagDescription(*fs) << ")\n";
   } else {
     out << "run tag: none\n";
   }
@@ -98,11 +101,10 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
     out << "no run tag on the disk\n";
     return 0;
   }
-  const std::string description = TagDescription(*fs, drive);
+  const std::string description = TagDescription(*fs);
   disk::RemoveRunTag(*fs);
   if (disk::RunTagExists(*fs)) {
-    const std::optional<DriveEntry> entry = FindDriveEntry(drive.root, kRunTagComponents);
-    err << "exam-disk: " << Shown(entry ? entry->host_path : drive.root / "RUN.TAG")
+    err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG"))
         << ": run tag could not be removed (" << description << ")\n";
     return 1;
   }

@@ -1,5 +1,5 @@
 #include "exam_disk/commands.h"
-#include "exam_disk/file_read.h"
+#include "exam_disk/record_file.h"
 
 namespace exam_disk {
 
@@ -8,7 +8,7 @@ int ReadCommand(const std::vector<std::string>& files, LineFormat format, std::o
   int status = 0;
   for (const std::string& file : files) {
     const std::string shown = EscapeTsv(file);
-    const FileContent content = ReadRegularFile(file);
+    const FileContent content = ReadHostRecordFile(file);
     if (!content.ok()) {
       err << "exam-disk: " << shown << ": " << content.problem().reason << "\n";
       status = 1;

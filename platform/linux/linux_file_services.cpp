@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "drive_path.h"
+#include "entry_kind.h"
+#include "file_reader.h"
 #include "name_lookup.h"
 #include "platform/dos_attributes.h"
 #include "platform/mount_info.h"
@@ -20,6 +23,8 @@
 namespace platform {
 namespace {
 
+using linux_impl::IsPlainFile;
+using linux_impl::KindOf;
 using linux_impl::LookUpEntry;
 using linux_impl::SplitDrivePath;
 using linux_impl::UniqueFd;
@@ -47,13 +52,16 @@ bool ReadProcFile(const char* path, std::string& text) {
 // Where a path leads: the open folder that holds its last name, and that entry if present.
 struct Location {
   UniqueFd folder;
+  std::string folder_path;  // the folder on the host, its names as the disk spells them
   bool is_root = false;
   bool exists = false;
   std::string name;  // the entry's name on the host, or the new name as spelled
   struct stat st {};
 };
 
-bool IsLinkOrSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+// An entry nothing is written, re-attributed or read through, though it exists: a link,
+// a file with more links, a FIFO, socket or device.
+bool IsLinkOrSpecial(const struct stat& st) { return !IsPlainFile(st) && !S_ISDIR(st.st_mode); }
 
 // The bits of an entry without asking the store: what a file system without DOS
 // attributes shows.
@@ -104,19 +112,23 @@ class LinuxFileServices final : public FileServices {
     return kErrorSuccess;
   }
 
-  WinError CreateFile(std::string_view path, FileAccess access, FileHandle& handle) override {
+  WinError CreateFile(std::string_view path, FileAccess access, Disposition disposition,
+                      FileHandle& handle) override {
     handle = kInvalidFileHandle;
     const int access_flags = access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY;
+    const bool create_new = disposition == Disposition::kCreateNew;
     // A second round only when another process created the name between lookup and create.
     for (int round = 0; round < 2; ++round) {
       Location at;
       if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
       if (at.is_root) return kErrorAccessDenied;
-      if (at.exists) return Replace(at, access_flags, handle);
+      if (at.exists) return create_new ? kErrorFileExists : Replace(at, access_flags, handle);
+      // O_EXCL: of all the processes that create the name, one gets it.
       UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
                          access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (fd.valid()) return Register(std::move(fd), handle);
       if (errno != EEXIST) return WinErrorFromErrno(errno);
+      if (create_new) return kErrorFileExists;
     }
     return kErrorAccessDenied;
   }
@@ -129,6 +141,14 @@ class LinuxFileServices final : public FileServices {
     const ssize_t n = ::write(it->second.fd, data.data(), data.size());
     if (n < 0) return WinErrorFromErrno(errno);
     written = static_cast<std::size_t>(n);
+    return kErrorSuccess;
+  }
+
+  WinError FlushFileBuffers(FileHandle handle) override {
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) return kErrorInvalidHandle;
+    // The data, and the inode that holds the file's size and place: on FAT, its entry.
+    if (fsync(it->second.fd) != 0) return WinErrorFromErrno(errno);
     return kErrorSuccess;
   }
 
@@ -152,6 +172,10 @@ class LinuxFileServices final : public FileServices {
     UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
                        kProbeFlags | (S_ISDIR(at.st.st_mode) ? O_DIRECTORY : 0)));
     if (!fd.valid()) return WinErrorFromErrno(errno);
+    // The bits go with the inode: not one that gained another name since the lookup.
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) return WinErrorFromErrno(errno);
+    if (IsLinkOrSpecial(st)) return kErrorAccessDenied;
     return StoreFor(fd.get()).Set(fd.get(), attributes & kAttrSettable);
   }
 
@@ -160,7 +184,9 @@ class LinuxFileServices final : public FileServices {
     if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
     if (at.is_root) return kErrorAccessDenied;
     if (!at.exists) return kErrorFileNotFound;
-    if (S_ISDIR(at.st.st_mode)) return kErrorAccessDenied;
+    if (S_ISDIR(at.st.st_mode) || KindOf(at.st) == EntryKind::kLinkedFile) {
+      return kErrorAccessDenied;
+    }
     if (S_ISREG(at.st.st_mode)) {
       if (HeldOpen(at.st)) return kErrorSharingViolation;
       std::uint32_t bits = 0;
@@ -169,6 +195,78 @@ class LinuxFileServices final : public FileServices {
     }
     // A link goes itself; unlinking never touches what it points to.
     if (unlinkat(at.folder.get(), at.name.c_str(), 0) != 0) return WinErrorFromErrno(errno);
+    return kErrorSuccess;
+  }
+
+  WinError MoveFileEx(std::string_view from, std::string_view to, std::uint32_t flags) override {
+    const bool replace = (flags & kMoveFileReplaceExisting) != 0;
+    Location source;
+    if (const WinError e = Locate(from, source); e != kErrorSuccess) return e;
+    if (!source.exists) return kErrorFileNotFound;
+    if (source.is_root || !IsPlainFile(source.st)) return kErrorAccessDenied;
+    if (HeldOpen(source.st)) return kErrorSharingViolation;
+    // Held across the rename, for writing the moved file's entry through.
+    UniqueFd moved(openat(source.folder.get(), source.name.c_str(), kProbeFlags));
+    if (!moved.valid()) return WinErrorFromErrno(errno);
+    struct stat st {};
+    if (fstat(moved.get(), &st) != 0) return WinErrorFromErrno(errno);
+    if (st.st_dev != source.st.st_dev || st.st_ino != source.st.st_ino || !IsPlainFile(st)) {
+      return kErrorAccessDenied;
+    }
+    // A second round only when another process created `to` between lookup and rename.
+    for (int round = 0; round < 2; ++round) {
+      Location target;
+      if (const WinError e = Locate(to, target); e != kErrorSuccess) return e;
+      if (target.is_root) return kErrorAccessDenied;
+      if (target.exists) {
+        if (!replace) return kErrorAlreadyExists;
+        if (const WinError e = MayBeReplaced(target); e != kErrorSuccess) return e;
+      }
+      // Where nothing was found, nothing may be replaced either.
+      if (renameat2(source.folder.get(), source.name.c_str(), target.folder.get(),
+                    target.name.c_str(), target.exists ? 0 : RENAME_NOREPLACE) == 0) {
+        return (flags & kMoveFileWriteThrough) != 0 ? WriteThrough(moved.get()) : kErrorSuccess;
+      }
+      if (errno != EEXIST) return WinErrorFromErrno(errno);
+      if (!replace) return kErrorAlreadyExists;
+    }
+    return kErrorAccessDenied;
+  }
+
+  WinError FlushFolder(std::string_view path) override {
+    Location at;
+    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    UniqueFd opened;
+    int folder = at.folder.get();
+    if (!at.is_root) {
+      if (!at.exists) return kErrorFileNotFound;
+      if (!S_ISDIR(at.st.st_mode)) return kErrorPathNotFound;
+      opened.reset(openat(at.folder.get(), at.name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!opened.valid()) return WinErrorFromErrno(errno);
+      folder = opened.get();
+    }
+    if (fsync(folder) != 0) return WinErrorFromErrno(errno);
+    return kErrorSuccess;
+  }
+
+  WinError ReadWholeFile(std::string_view path, std::size_t max_size, std::string& bytes) override {
+    bytes.clear();
+    Location at;
+    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (at.is_root) return kErrorAccessDenied;
+    if (!at.exists) return kErrorFileNotFound;
+    return linux_impl::ReadRegularFile(at.folder.get(), at.name.c_str(),
+                                       linux_impl::Opening::kOnDrive, max_size, bytes);
+  }
+
+  WinError DescribeEntry(std::string_view path, EntryFacts& facts) override {
+    Location at;
+    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (!at.exists) return kErrorFileNotFound;
+    facts.host_path = at.is_root ? at.folder_path : at.folder_path + "/" + at.name;
+    facts.kind = KindOf(at.st);
+    facts.size = S_ISREG(at.st.st_mode) ? static_cast<std::uint64_t>(at.st.st_size) : 0;
     return kErrorSuccess;
   }
 
@@ -199,6 +297,7 @@ class LinuxFileServices final : public FileServices {
     std::vector<std::string> names;
     if (const WinError e = SplitDrivePath(path, names); e != kErrorSuccess) return e;
     if (const WinError e = OpenRoot(at.folder); e != kErrorSuccess) return e;
+    at.folder_path = root_.string();
     if (names.empty()) {
       at.is_root = true;
       at.exists = true;
@@ -217,6 +316,7 @@ class LinuxFileServices final : public FileServices {
           openat(at.folder.get(), found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) return WinErrorFromErrno(errno, ErrnoSite::kFolderOnTheWay);
       at.folder = std::move(next);
+      at.folder_path += "/" + found;
     }
     const int err = LookUpEntry(at.folder.get(), names.back(), at.name, at.st);
     if (err == ENOENT) {
@@ -265,14 +365,15 @@ class LinuxFileServices final : public FileServices {
   // held open by this program (it was opened sharing only reads). It is emptied and left
   // with the archive attribute alone.
   WinError Replace(const Location& at, int access_flags, FileHandle& handle) {
-    if (!S_ISREG(at.st.st_mode)) return kErrorAccessDenied;
+    if (!IsPlainFile(at.st)) return kErrorAccessDenied;
     if (HeldOpen(at.st)) return kErrorSharingViolation;
     UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
                        access_flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return WinErrorFromErrno(errno);
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return WinErrorFromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+    // Another name may have been linked to it since the lookup.
+    if (!IsPlainFile(st)) return kErrorAccessDenied;
     AttributeStore& store = StoreFor(fd.get());
     std::uint32_t bits = 0;
     if (const WinError e = store.Get(fd.get(), bits); e != kErrorSuccess) return e;
@@ -284,6 +385,28 @@ class LinuxFileServices final : public FileServices {
     const int flags = fcntl(fd.get(), F_GETFL);
     if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return Register(std::move(fd), handle);
+  }
+
+  // The entry of a file just renamed, on the disk. On FAT the entry takes its cluster and
+  // size from the moved file's inode (a new entry starts out empty), and a replaced file's
+  // clusters are already free in the FAT held in memory: the moved file's fsync writes its
+  // entry before the FAT, so that no moment on the disk has an entry without its content
+  // or pointing at freed clusters. A flush of the folder alone writes the FAT and leaves
+  // the entry as it was.
+  static WinError WriteThrough(int moved) {
+    if (fsync(moved) != 0) return WinErrorFromErrno(errno);
+    return kErrorSuccess;
+  }
+
+  // MOVEFILE_REPLACE_EXISTING's target: a plain file that is not read-only (Windows refuses
+  // to rename over one; hidden and system ones are replaced) and not held open here.
+  WinError MayBeReplaced(const Location& target) {
+    if (!IsPlainFile(target.st)) return kErrorAccessDenied;
+    if (HeldOpen(target.st)) return kErrorAccessDenied;
+    std::uint32_t bits = 0;
+    if (const WinError e = ReadAttributes(target, bits); e != kErrorSuccess) return e;
+    if ((bits & kAttrReadOnly) != 0) return kErrorAccessDenied;
+    return kErrorSuccess;
   }
 
   WinError Register(UniqueFd fd, FileHandle& handle) {

@@ -4,22 +4,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "disk/io_error.h"
 #include "disk/login_record.h"
 #include "drive_kinds.h"
-#include "faulty_file_services.h"
 #include "test_support/drives.h"
+#include "test_support/faulty_file_services.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
-using disk_test::FaultyFileServices;
 using disk_test::HostDosAttributes;
 using disk_test::HostEntryExists;
 using disk_test::TestDrive;
+using test_support::FaultyFileServices;
 using test_support::ReadHostFile;
 using test_support::WriteHostFile;
 
@@ -49,9 +50,8 @@ TEST_P(ExamDiskTest, EmptyDiskIsPresentWithoutTagOrRecord) {
 }
 
 TEST_P(ExamDiskTest, PlacedTagIsThirteenBytesInOneWriteWithExactlyReadOnlyHiddenSystem) {
-  WriteHostFile(Host("RUN.TAG"), std::string(100, 'x'));  // a leftover is replaced
   FaultyFileServices counted(drive_.fs());
-  disk::PlaceRunTag(counted);
+  EXPECT_EQ(disk::PlaceRunTag(counted), disk::TagPlacement::kPlaced);
 
   EXPECT_EQ(ReadHostFile(Host("RUN.TAG")), "Torvane KAM\r\n");
   EXPECT_EQ(counted.write_sizes(), std::vector<std::size_t>{13});
@@ -63,8 +63,27 @@ TEST_P(ExamDiskTest, PlacedTagIsThirteenBytesInOneWriteWithExactlyReadOnlyHidden
   EXPECT_TRUE(disk::RunTagExists(drive_.fs()));
 }
 
+// Whatever another copy left under the name since RunTagExists was asked: this copy
+// places nothing and changes nothing.
+TEST_P(ExamDiskTest, TagCreatedMeanwhileByAnotherCopyIsLeftAsItIs) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> leftovers = {
+      {"a tag", [](const fs::path& p) { WriteHostFile(p, "Torvane KAM\r\n"); }},
+      {"a longer file", [](const fs::path& p) { WriteHostFile(p, std::string(100, 'x')); }},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const auto& [what, make] : leftovers) {
+    SCOPED_TRACE(what);
+    make(Host("RUN.TAG"));
+    const mode_t mode = HostMode(Host("RUN.TAG"));
+    EXPECT_EQ(disk::PlaceRunTag(drive_.fs()), disk::TagPlacement::kTakenByAnotherCopy);
+    EXPECT_EQ(HostMode(Host("RUN.TAG")), mode);
+    EXPECT_EQ(HostDosAttributes(Host("RUN.TAG")), std::nullopt);
+    fs::remove(Host("RUN.TAG"));
+  }
+}
+
 TEST_P(ExamDiskTest, RemoveRunTagDeletesAReadOnlyHiddenSystemTagAndRepeatsHarmlessly) {
-  disk::PlaceRunTag(drive_.fs());
+  ASSERT_EQ(disk::PlaceRunTag(drive_.fs()), disk::TagPlacement::kPlaced);
   ASSERT_EQ(Attributes(drive_.fs(), disk::kRunTagPath), 0x07u);
   disk::RemoveRunTag(drive_.fs());
   EXPECT_FALSE(HostEntryExists(Host("RUN.TAG")));
@@ -76,7 +95,7 @@ TEST_P(ExamDiskTest, RemoveRunTagDeletesAReadOnlyHiddenSystemTagAndRepeatsHarmle
 TEST_P(ExamDiskTest, FolderNamedRunTagIsNoTagAndCannotBeReplaced) {
   fs::create_directory(Host("RUN.TAG"));
   EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
-  const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
+  const auto error = CaughtInOutError([&] { (void)disk::PlaceRunTag(drive_.fs()); });
   ASSERT_TRUE(error);
   EXPECT_EQ(platform::Number(error->number()), 5u);
   EXPECT_EQ(error->text(), "File access denied");
@@ -96,26 +115,42 @@ TEST_P(ExamDiskTest, AnyFileNamedLikeTheRecordCountsButAFolderDoesNot) {
   EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), disk::kRecordPath));
 }
 
-TEST_P(ExamDiskTest, TagPlantedAsLinkIsNeverWrittenThrough) {
-  test_support::TempDir outside("outside");
-  const fs::path target = outside.path() / "victim";
-  WriteHostFile(target, "keep me");
-  const mode_t mode = HostMode(target);
-  fs::create_symlink(target, Host("RUN.TAG"));
-
-  const auto error = CaughtInOutError([&] { disk::PlaceRunTag(drive_.fs()); });
-  ASSERT_TRUE(error);
-  EXPECT_EQ(platform::Number(error->number()), 5u);
-  disk::RemoveRunTag(drive_.fs());
-
-  EXPECT_EQ(ReadHostFile(target), "keep me");
-  EXPECT_EQ(HostMode(target), mode);
-  EXPECT_EQ(HostDosAttributes(target), std::nullopt);
-}
-
 INSTANTIATE_TEST_SUITE_P(Drives, ExamDiskTest,
                          testing::Values(DriveKind::kExt4Folder, DriveKind::kTmpfs),
                          [](const auto& info) { return disk_test::DriveKindName(info.param); });
+
+// A symbolic link goes itself on removal; a file with another name stays, as removing it
+// would first have to clear the read-only bit of what the other name shares.
+// (Hard links need the outside file on the drive's own file system: a plain folder.)
+TEST(ExamDiskLinksTest, TagPlantedAsALinkIsNeverWrittenOrReAttributedThrough) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& target, const fs::path& link);
+    bool removed;
+  } links[] = {
+      {"symbolic link", [](const fs::path& t, const fs::path& l) { fs::create_symlink(t, l); },
+       true},
+      {"hard link", [](const fs::path& t, const fs::path& l) { fs::create_hard_link(t, l); },
+       false},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.what);
+    TestDrive drive(DriveKind::kExt4Folder);
+    test_support::TempDir outside("outside");
+    const fs::path target = outside.path() / "victim";
+    WriteHostFile(target, "keep me");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = test_support::HostFileStateOf(target);
+    link.make(target, drive.root() / "RUN.TAG");
+
+    EXPECT_TRUE(disk::RunTagExists(drive.fs()));
+    EXPECT_EQ(disk::PlaceRunTag(drive.fs()), disk::TagPlacement::kTakenByAnotherCopy);
+    disk::RemoveRunTag(drive.fs());
+    EXPECT_EQ(disk::RunTagExists(drive.fs()), !link.removed);
+
+    EXPECT_EQ(test_support::HostFileStateOf(target), before);
+  }
+}
 
 TEST(NoDiskTest, EveryTestIsFalseRemovalIsSilentAndNothingIsCreated) {
   test_support::TempDir parent("nodisk");
@@ -127,7 +162,7 @@ TEST(NoDiskTest, EveryTestIsFalseRemovalIsSilentAndNothingIsCreated) {
   EXPECT_FALSE(disk::LoginRecordExists(*files));
   EXPECT_FALSE(disk::DirectoryPresent(*files, disk::kRecordFolder));
   EXPECT_NO_THROW(disk::RemoveRunTag(*files));
-  EXPECT_TRUE(CaughtInOutError([&] { disk::PlaceRunTag(*files); }));
+  EXPECT_TRUE(CaughtInOutError([&] { (void)disk::PlaceRunTag(*files); }));
   try {
     disk::WriteLoginRecord(*files, "0123456789", "LI", "VB1");
     ADD_FAILURE() << "record written without a disk";

@@ -11,8 +11,8 @@
 #include "disk/login_record.h"
 #include "disk/record_layout.h"
 #include "drive_kinds.h"
-#include "faulty_file_services.h"
 #include "test_support/drives.h"
+#include "test_support/faulty_file_services.h"
 
 // Failures the kernel gives, on real tmpfs mounts: a full disk and a write-protected one.
 
@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using disk::LoginRecordBytes;
 using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
-using disk_test::FaultyFileServices;
 using disk_test::HostEntryExists;
 using disk_test::TestDrive;
+using test_support::FaultyFileServices;
 using test_support::ReadHostFile;
 
 constexpr std::size_t kPage = 4096;
@@ -81,7 +81,7 @@ TEST(FullDiskTest, RunTagWriteRefusedWith112IsClosedAndRemovable) {
   TestDrive drive(DriveKind::kTmpfs, 64 * 1024);
   Fill(drive.root(), 0);
   FaultyFileServices counted(drive.fs());
-  const auto error = CaughtInOutError([&] { disk::PlaceRunTag(counted); });
+  const auto error = CaughtInOutError([&] { (void)disk::PlaceRunTag(counted); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->text(), "I/O error 112");
   EXPECT_TRUE(counted.open_handles().empty());
@@ -95,7 +95,7 @@ TEST(WriteProtectedDiskTest, TagAndRecordGive19AndNothingChanges) {
   drive.mount().RemountReadOnly();
 
   ASSERT_TRUE(disk::ExamDiskPresent(drive.fs()));
-  const auto tag_error = CaughtInOutError([&] { disk::PlaceRunTag(drive.fs()); });
+  const auto tag_error = CaughtInOutError([&] { (void)disk::PlaceRunTag(drive.fs()); });
   ASSERT_TRUE(tag_error);
   EXPECT_EQ(platform::Number(tag_error->number()), 19u);
   EXPECT_EQ(tag_error->text(), "I/O error 19");
@@ -112,7 +112,7 @@ TEST(WriteProtectedDiskTest, TagAndRecordGive19AndNothingChanges) {
 
 TEST(WriteProtectedDiskTest, TagPlacedBeforeStaysAndRemovalIsSilent) {
   TestDrive drive(DriveKind::kTmpfs);
-  disk::PlaceRunTag(drive.fs());
+  ASSERT_EQ(disk::PlaceRunTag(drive.fs()), disk::TagPlacement::kPlaced);
   drive.mount().RemountReadOnly();
   EXPECT_NO_THROW(disk::RemoveRunTag(drive.fs()));
   EXPECT_TRUE(disk::RunTagExists(drive.fs()));

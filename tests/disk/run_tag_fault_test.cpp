@@ -5,17 +5,17 @@
 #include "disk/exam_disk.h"
 #include "disk/io_error.h"
 #include "drive_kinds.h"
-#include "faulty_file_services.h"
 #include "test_support/drives.h"
+#include "test_support/faulty_file_services.h"
 
 namespace {
 
 using disk_test::DriveKind;
-using disk_test::Fault;
-using disk_test::FaultOp;
-using disk_test::FaultyFileServices;
 using disk_test::TestDrive;
 using platform::WinError;
+using test_support::Fault;
+using test_support::FaultOp;
+using test_support::FaultyFileServices;
 
 struct ErrorTextCase {
   std::uint32_t number;
@@ -59,7 +59,7 @@ TEST_P(RunTagFaultTest, FailedPlacingClosesTheTagAndRemovalDeletesIt) {
   const TagFaultCase& c = GetParam();
   FaultyFileServices faulty(drive_.fs(), c.fault);
   try {
-    disk::PlaceRunTag(faulty);
+    (void)disk::PlaceRunTag(faulty);
     ADD_FAILURE() << "no error raised";
   } catch (const disk::InOutError& e) {
     EXPECT_EQ(e.number(), c.number);
@@ -79,7 +79,7 @@ TEST_P(RunTagFaultTest, FailedPlacingClosesTheTagAndRemovalDeletesIt) {
   disk::RemoveRunTag(drive_.fs());
   EXPECT_FALSE(disk_test::HostEntryExists(drive_.root() / "RUN.TAG"));
 
-  disk::PlaceRunTag(drive_.fs());
+  EXPECT_EQ(disk::PlaceRunTag(drive_.fs()), disk::TagPlacement::kPlaced);
   EXPECT_EQ(test_support::ReadHostFile(drive_.root() / "RUN.TAG"), "Torvane KAM\r\n");
 }
 

@@ -25,6 +25,7 @@
 #include "platform/ui/line_edit.h"
 #include "test_support/dialog_fixture.h"
 #include "test_support/drives.h"
+#include "test_support/faulty_file_services.h"
 
 namespace {
 
@@ -66,14 +67,17 @@ class Dialog : public login::TForm2 {
   platform::FileServices& fs_;
 };
 
-// A run on the given drive: the main form shown, the dialog shown modally from it.
+// A run on the given drive: the main form shown, the dialog shown modally from it. The
+// file services may fail one call.
 class ExamRun {
  public:
-  explicit ExamRun(const std::filesystem::path& drive)
-      : fs_(test_support::FileServicesOn(drive)),
+  explicit ExamRun(const std::filesystem::path& drive,
+                   std::optional<test_support::Fault> fault = std::nullopt)
+      : real_fs_(test_support::FileServicesOn(drive)),
+        fs_(std::make_unique<test_support::FaultyFileServices>(*real_fs_, fault)),
         main_(dialog_test::App().CreateForm<MainForm>(log_, *fs_)),
         dialog_(dialog_test::App(), *fs_, log_) {
-    disk::PlaceRunTag(*fs_);
+    EXPECT_EQ(disk::PlaceRunTag(*fs_), disk::TagPlacement::kPlaced);
     main_.show();
   }
 
@@ -113,6 +117,7 @@ class ExamRun {
 
  private:
   Log log_;
+  std::unique_ptr<platform::FileServices> real_fs_;
   std::unique_ptr<platform::FileServices> fs_;
   MainForm& main_;
   Dialog dialog_;
@@ -159,13 +164,15 @@ TEST(Confirmation, NoDiskShowsItsMessageAndEndsWithoutARecord) {
 
 // A disk fault at confirmation: the error box, the dialog open with its entries, the run
 // tag still there and no record; once the fault is cleared a second confirmation writes
-// the whole record and ends the run.
+// the whole record and ends the run. A fault of the kernel's is made on the mount; one it
+// cannot be made to give (a refused flush or rename) is injected into one call.
 struct Fault {
   const char* what;
   bool with_folder;  // A:\Source there beforehand
   const char* error_text;
   std::function<void(test_support::ScratchMount&)> make;
   std::function<void(test_support::ScratchMount&)> clear;
+  std::optional<test_support::Fault> injected = std::nullopt;
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.what; }
@@ -176,7 +183,7 @@ TEST_P(FaultAtConfirmation, ReportsItAndAllowsARetry) {
   const Fault& fault = GetParam();
   auto mount = test_support::ScratchMount::Tmpfs(64 * 1024);
   if (fault.with_folder) std::filesystem::create_directory(mount->path() / "Source");
-  ExamRun run(mount->path());
+  ExamRun run(mount->path(), fault.injected);
   run.ShowDialog({ExamRun::TypeEntries,
                   [&](Dialog& d) {
                     fault.make(*mount);
@@ -187,6 +194,7 @@ TEST_P(FaultAtConfirmation, ReportsItAndAllowsARetry) {
                     EXPECT_EQ(d.Edit3->text(), QString::fromUtf8(" 张 三 "));
                     EXPECT_TRUE(disk::RunTagExists(run.fs()));
                     EXPECT_FALSE(std::filesystem::exists(RecordFile(mount->path())));
+                    EXPECT_FALSE(std::filesystem::exists(mount->path() / "Source/~TEST20.TMP"));
                     EXPECT_TRUE(run.log().empty());
                     fault.clear(*mount);
                     ExamRun::Confirm(d);
@@ -209,15 +217,19 @@ void FillUp(test_support::ScratchMount& m) {
 
 void ReadOnly(test_support::ScratchMount& m) { m.RemountReadOnly(); }
 void ReadWrite(test_support::ScratchMount& m) { m.RemountReadWrite(); }
+void Nothing(test_support::ScratchMount&) {}
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultAtConfirmation,
-                         testing::Values(Fault{"write protected", true, "I/O error 19.", ReadOnly,
-                                               ReadWrite},
-                                         Fault{"write protected, no folder", false,
-                                               "Cannot create A:\\Source.", ReadOnly, ReadWrite},
-                                         Fault{"disk full", false, "I/O error 112.", FillUp,
-                                               [](test_support::ScratchMount& m) {
-                                                 std::filesystem::remove(m.path() / "filler");
-                                               }}));
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultAtConfirmation,
+    testing::Values(
+        Fault{"write protected", true, "I/O error 19.", ReadOnly, ReadWrite},
+        Fault{"write protected, no folder", false, "Cannot create A:\\Source.", ReadOnly,
+              ReadWrite},
+        Fault{"disk full", false, "I/O error 112.", FillUp,
+              [](test_support::ScratchMount& m) { std::filesystem::remove(m.path() / "filler"); }},
+        Fault{"flush refused", true, "I/O error 21.", Nothing, Nothing,
+              test_support::Fault{test_support::FaultOp::kFlush, 1, platform::WinError{21}}},
+        Fault{"rename refused", false, "I/O error 112.", Nothing, Nothing,
+              test_support::Fault{test_support::FaultOp::kMove, 1, platform::WinError{112}}}));
 
 }  // namespace

@@ -32,7 +32,7 @@ class LoginDialog : public testing::Test {
  protected:
   void SetUp() override {
     fs_ = test_support::FileServicesOn(drive_.path());
-    disk::PlaceRunTag(*fs_);
+    EXPECT_EQ(disk::PlaceRunTag(*fs_), disk::TagPlacement::kPlaced);
     form_ = std::make_unique<login::TForm2>(dialog_test::App(), *fs_);
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));

@@ -17,6 +17,7 @@
 #include "platform/cp936.h"
 #include "platform/file_services.h"
 #include "test_support/drives.h"
+#include "test_support/faulty_file_services.h"
 #include "test_support/ui_fixture.h"
 
 namespace {
@@ -188,6 +189,27 @@ TEST_F(WelcomeTest, RunTagPresentEndsTheProcessAndLeavesTheTag) {
   test_support::WriteHostFile(Tag(), "x");
   EXPECT_THROW(Create(), ProcessEnded);
   EXPECT_EQ(test_support::ReadHostFile(Tag()), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_.path()), fs::directory_iterator()), 1);
+}
+
+// Two copies started together both find no tag; the one whose exclusive create comes
+// second ends as though it had found the tag: no window, no box, the other's tag kept.
+TEST_F(WelcomeTest, TagPlacedMeanwhileByAnotherCopyEndsTheProcessWithoutABox) {
+  using test_support::FaultOp;
+  using test_support::Interruption;
+  test_support::FaultyFileServices racing(
+      *files_, {}, Interruption{FaultOp::kCreate, 1, Interruption::When::kBefore, [this] {
+                                  test_support::WriteHostFile(Tag(), "Torvane KAM\r\n");
+                                }});
+  // An error box would wait for its OK: close it, and fail, rather than hang.
+  QTimer::singleShot(5000, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "a box showed";
+      box->close();
+    }
+  });
+  EXPECT_THROW(app_.CreateForm<TForm1>(racing), ProcessEnded);
+  EXPECT_EQ(test_support::ReadHostFile(Tag()), "Torvane KAM\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(drive_.path()), fs::directory_iterator()), 1);
 }
 

@@ -56,7 +56,7 @@ TEST(ExamDiskStatus, MissingDriveIsAProblem) {
 TEST(ExamDiskStatus, TagAndRecordAsTheProgramLeavesThem) {
   TempDir drive("drive");
   auto services = test_support::FileServicesOn(drive.path());
-  disk::PlaceRunTag(*services);
+  ASSERT_EQ(disk::PlaceRunTag(*services), disk::TagPlacement::kPlaced);
   disk::WriteLoginRecord(*services, "0123456789", "\xD5\xC5 \xC8\xFD", "VB 1");
   const Outcome o = RunTool({"status"}, drive.path());
   EXPECT_EQ(o.status, 0) << o.err;
@@ -192,7 +192,7 @@ TEST(ExamDiskRead, FilesThatCannotBeReadAreNamed) {
   const fs::path missing = dir.path() / "missing.nam";
   const Outcome o = RunTool({"read", missing.string(), dir.path().string(), "/dev/null"}, "");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "exam-disk: " + missing.string() + ": No such file or directory\n" +
+  EXPECT_EQ(o.err, "exam-disk: " + missing.string() + ": not found\n" +
                        "exam-disk: " + dir.path().string() + ": a folder, not read\n" +
                        "exam-disk: /dev/null: a device, not read\n");
   EXPECT_EQ(o.out, "");
@@ -262,7 +262,7 @@ TEST(ExamDiskUsage, OutputThatCannotBeWrittenIsAFailure) {
 TEST(ExamDiskClearTag, RemovesAReadOnlyHiddenSystemTag) {
   TempDir drive("drive");
   auto services = test_support::FileServicesOn(drive.path());
-  disk::PlaceRunTag(*services);
+  ASSERT_EQ(disk::PlaceRunTag(*services), disk::TagPlacement::kPlaced);
   ASSERT_TRUE(disk::RunTagExists(*services));
   Outcome o = RunTool({"clear-tag"}, drive.path());
   EXPECT_EQ(o.status, 0) << o.err;
@@ -285,7 +285,7 @@ TEST(ExamDiskClearTag, NoDiskIsAProblem) {
 TEST(ExamDiskClearTag, TagOnAWriteProtectedDiskStays) {
   auto mount = test_support::ScratchMount::Tmpfs(64 * 1024);
   auto services = test_support::FileServicesOn(mount->path());
-  disk::PlaceRunTag(*services);
+  ASSERT_EQ(disk::PlaceRunTag(*services), disk::TagPlacement::kPlaced);
   mount->RemountReadOnly();
   const Outcome o = RunTool({"clear-tag"}, mount->path());
   EXPECT_EQ(o.status, 1);

@@ -140,7 +140,10 @@ TEST_P(ExamDiskMessages, InEachLanguage) {
   for (const Language& language : {Language{kEnglish, c.english_out, c.english_err},
                                    Language{kChinese, c.chinese_out, c.chinese_err}}) {
     TempDir drive("drive");
-    if (c.run_tag) disk::PlaceRunTag(*test_support::FileServicesOn(drive.path()));
+    if (c.run_tag) {
+      ASSERT_EQ(disk::PlaceRunTag(*test_support::FileServicesOn(drive.path())),
+                disk::TagPlacement::kPlaced);
+    }
     const Outcome o = RunIn(language.locale, c.args, drive.path());
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, Replace(language.out, "{drive}", drive.path().string()));

@@ -1,14 +1,26 @@
 #!/bin/busybox sh
-# /init of the test VM. Mounts the two FAT images as vfat, runs the probe's phases on
-# them and prints one summary line, "vfat-vm: PASS" or "vfat-vm: FAIL ...", which the
-# host looks for. Whatever happens, the images are unmounted (so that the host sees
-# every byte) and the machine is powered off.
+# /init of the test VM. The kernel command line's exam_boot= picks what this boot does:
+#   main      mounts the two FAT images as vfat, runs the probe's phases on them and
+#             prints one summary line, "vfat-vm: PASS" or "vfat-vm: FAIL ...", which the
+#             host looks for; whatever happens, the images are unmounted (so that the host
+#             sees every byte) and the machine is powered off.
+#   cut:OP:N  writes the record on the first image and returns, then writes it on the
+#             second until the Nth call of OP and cuts the power there: no sync, no
+#             unmount. Reaching the end of this script means the cut did not happen.
 /bin/busybox mkdir -p /proc /sys /dev /bin /sbin
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+
+boot=main
+for word in $(cat /proc/cmdline); do
+  case $word in
+  exam_boot=*) boot=${word#exam_boot=} ;;
+  esac
+done
+echo "vfat-vm: boot $boot"
 
 failures=""
 fail() {
@@ -29,23 +41,25 @@ done
 
 opts=uid=0,gid=0,shortname=mixed,utf8
 drive=/drive/a
-full=/drive/full
-mkdir -p "$drive" "$full"
+second=/drive/b
+mkdir -p "$drive" "$second"
 
-phase() {
-  echo "vfat-vm: phase $1"
-  if EXAM_LOGIN_DRIVE_A="$2" /probe "$1"; then
-    echo "vfat-vm: phase $1 passed"
+phase() {  # NAME DRIVE [ARGUMENTS...]
+  name=$1 where=$2
+  shift 2
+  echo "vfat-vm: phase $name"
+  if EXAM_LOGIN_DRIVE_A="$where" /probe "$name" "$@"; then
+    echo "vfat-vm: phase $name passed"
   else
-    fail "phase $1"
+    fail "phase $name"
   fi
 }
 
-if ! [ -b /dev/vda ] || ! [ -b /dev/vdb ]; then
-  fail "virtio disks /dev/vda and /dev/vdb did not appear"
-elif ! mount -t vfat -o "$opts" /dev/vda "$drive"; then
-  fail "mount -t vfat /dev/vda"
-else
+main_boot() {
+  if ! mount -t vfat -o "$opts" /dev/vda "$drive"; then
+    fail "mount -t vfat /dev/vda"
+    return
+  fi
   phase disk "$drive"
   if mount -o remount,ro "$drive"; then
     phase readonly "$drive"
@@ -53,20 +67,44 @@ else
   else
     fail "remount,ro"
   fi
+  phase timing "$drive"
   phase leave-tag "$drive"
   sync
   umount "$drive" || fail "umount $drive"
 
-  if mount -t vfat -o "$opts" /dev/vdb "$full"; then
+  if mount -t vfat -o "$opts" /dev/vdb "$second"; then
     # Fill every free cluster; dd ends with "No space left on device".
-    dd if=/dev/zero of="$full/FILL.BIN" bs=512 2>/dev/null
+    dd if=/dev/zero of="$second/FILL.BIN" bs=512 2>/dev/null
     sync
-    phase full "$full"
+    phase full "$second"
     sync
-    umount "$full" || fail "umount $full"
+    umount "$second" || fail "umount $second"
   else
     fail "mount -t vfat /dev/vdb"
   fi
+}
+
+cut_boot() {  # OP N
+  mount -t vfat -o "$opts" /dev/vda "$drive" || fail "mount -t vfat /dev/vda"
+  mount -t vfat -o "$opts" /dev/vdb "$second" || fail "mount -t vfat /dev/vdb"
+  [ -z "$failures" ] || return
+  phase write "$drive"
+  [ -z "$failures" ] || return
+  phase cut "$second" "$1" "$2"
+  fail "the power was not cut at $1 call $2"
+}
+
+if ! [ -b /dev/vda ] || ! [ -b /dev/vdb ]; then
+  fail "virtio disks /dev/vda and /dev/vdb did not appear"
+else
+  case $boot in
+  main) main_boot ;;
+  cut:*:*)
+    point=${boot#cut:}
+    cut_boot "${point%%:*}" "${point#*:}"
+    ;;
+  *) fail "unknown boot $boot" ;;
+  esac
 fi
 
 if [ -z "$failures" ]; then

@@ -2,14 +2,26 @@
 # Runs the disk layer on a real vfat mount: boots Debian's own kernel under qemu (TCG)
 # with a busybox initramfs that mounts two 1.44 MB FAT12 images and runs the static
 # probe on them, then checks what the VM left on the images with mtools, a FAT
-# implementation that shares no code with the kernel or the program.
+# implementation that shares no code with the kernel or the program, and fsck.fat.
+#
+# Five boots run side by side. The main one runs the probe's phases and powers off
+# cleanly. Each of the others writes the record on one image and returns, then cuts the
+# power (SysRq b: no sync, no unmount) at a chosen call of a second image's write; the
+# host then finds the first image's record whole, and on the second either the earlier
+# state or the whole new record.
+#
+# qemu's disks use cache=writeback: the guest sees a volatile write cache, so the
+# kernel's flushes reach qemu as flushes, and what the guest kernel never wrote (its own
+# page cache) is gone when the machine resets. The host reads an image only after its
+# qemu has exited, so what qemu had written is all there. cache=unsafe would drop the
+# guest's flushes; a write-through mode would tell the guest there is no cache to flush.
 #
 # Usage: run-vm-test.sh PROBE EXPECTED_RECORD WORK_PARENT
 #   PROBE            static probe binary (runs as the VM's test program)
 #   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
 #   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL (a /boot/vmlinuz-* to boot instead of the newest one
-# with a vfat module), EXAM_VFAT_TIMEOUT (seconds the VM may run, default 240).
+# with a vfat module), EXAM_VFAT_TIMEOUT (seconds each VM may run, default 240).
 set -euo pipefail
 
 die() {
@@ -119,28 +131,89 @@ while read -r lib; do
 done < <(ldd "$gconv/GBK.so" | grep -oE '/[^ ]+' | sort -u)
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$work/initramfs.cpio"
 
-# The images: a fresh exam disk, and one with A:\Source already there that the VM fills.
-mkfs.fat -C "$work/a.img" 1440 >/dev/null
-mkfs.fat -C "$work/full.img" 1440 >/dev/null
-mmd -i "$work/full.img" ::/Source
+# The record the probe writes: "1234567890", "张 Wei" in code page 936, "ABC"; and the
+# earlier one some images carry before the probe writes: "0987654321", "OLD", "VB1".
+"$expected_record" 1234567890 '张 Wei' ABC >"$work/record.expected" ||
+  die "expected_record failed"
+"$expected_record" 0987654321 OLD VB1 >"$work/earlier.expected" || die "expected_record failed"
+printf 'Torvane KAM\r\n' >"$work/tag.expected"
 
-echo "vfat test: booting (TCG, up to ${timeout_s}s)"
-set +e
-timeout -k 10 "$timeout_s" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
-  -nodefaults -no-user-config -display none -serial stdio -no-reboot \
-  -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-  -append "console=ttyS0 quiet panic=-1" \
-  -drive "file=$work/a.img,format=raw,if=virtio" \
-  -drive "file=$work/full.img,format=raw,if=virtio" \
-  </dev/null 2>&1 | tr -d '\r' | tee "$work/console.log"
-status=${PIPESTATUS[0]}
-set -e
-[[ $status -ne 124 && $status -ne 137 ]] || die "the VM did not power off within ${timeout_s}s (console: $work/console.log)"
-[[ $status -eq 0 ]] || die "qemu exited with status $status (console: $work/console.log)"
-grep -qx 'vfat-vm: PASS' "$work/console.log" ||
-  die "the VM reported no PASS line (console: $work/console.log)"
+# An exam disk image: fresh, or holding the earlier record as a login left it.
+make_image() {  # IMAGE fresh|earlier
+  mkfs.fat -C "$1" 1440 >/dev/null
+  if [[ $2 == earlier ]]; then
+    mmd -i "$1" ::/Source
+    mcopy -i "$1" "$work/earlier.expected" ::/Source/test20.nam
+  fi
+}
 
-# What mtools sees on the images the VM left behind.
+# The boots: name, what init does, the states of the two images, and what the second
+# image may hold after the cut.
+mkfs.fat -C "$work/main-a.img" 1440 >/dev/null
+mkfs.fat -C "$work/main-b.img" 1440 >/dev/null
+mmd -i "$work/main-b.img" ::/Source
+cuts=(
+  "cells    cut:write:3         fresh   earlier  earlier"
+  "flushed  cut:flush:1         earlier fresh    none"
+  "renamed  cut:move:1          fresh   earlier  earlier,new"
+  "folder   cut:flush-folder:1  earlier fresh    none,new"
+)
+for entry in "${cuts[@]}"; do
+  read -r name _ first second _ <<<"$entry"
+  make_image "$work/$name-a.img" "$first"
+  make_image "$work/$name-b.img" "$second"
+done
+
+boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.status
+  local rc=0
+  timeout -k 10 "$timeout_s" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
+    -nodefaults -no-user-config -display none -serial stdio -no-reboot \
+    -kernel "$kernel" -initrd "$work/initramfs.cpio" \
+    -append "console=ttyS0 quiet panic=-1 exam_boot=$2" \
+    -drive "file=$work/$1-a.img,format=raw,if=virtio,cache=writeback" \
+    -drive "file=$work/$1-b.img,format=raw,if=virtio,cache=writeback" \
+    </dev/null >"$work/$1.raw" 2>&1 || rc=$?
+  tr -d '\r' <"$work/$1.raw" >"$work/$1.log"
+  echo "$rc" >"$work/$1.status"
+}
+
+echo "vfat test: booting $((1 + ${#cuts[@]})) VMs side by side (TCG, up to ${timeout_s}s each)"
+boot main main &
+pids=($!)
+for entry in "${cuts[@]}"; do
+  read -r name point _ <<<"$entry"
+  boot "$name" "$point" &
+  pids+=($!)
+done
+wait "${pids[@]}"
+
+for log in main "${cuts[@]%% *}"; do
+  sed "s/^/[$log] /" "$work/$log.log"
+done
+
+booted() {  # NAME: qemu ended by itself within the limit
+  local status
+  status=$(cat "$work/$1.status")
+  [[ $status -ne 124 && $status -ne 137 ]] || die "VM $1 did not end within ${timeout_s}s (console: $work/$1.log)"
+  [[ $status -eq 0 ]] || die "qemu of VM $1 exited with status $status (console: $work/$1.log)"
+}
+booted main
+grep -qx 'vfat-vm: PASS' "$work/main.log" ||
+  die "the main VM reported no PASS line (console: $work/main.log)"
+for entry in "${cuts[@]}"; do
+  read -r name point _ <<<"$entry"
+  booted "$name"
+  ! grep -q 'FAIL' "$work/$name.log" || die "VM $name reported a failure (console: $work/$name.log)"
+  grep -qx 'vfat-vm: phase write passed' "$work/$name.log" ||
+    die "VM $name did not write its first record (console: $work/$name.log)"
+  grep -q '^vfat-vm: cutting the power after' "$work/$name.log" ||
+    die "VM $name did not cut the power at ${point#cut:} (console: $work/$name.log)"
+done
+for log in main "${cuts[@]%% *}"; do
+  sed -n "s/^timing: /vfat test: $log: /p" "$work/$log.log"
+done
+
+# What mtools and fsck.fat see on the images the VMs left behind.
 host_failures=0
 check() {  # DESCRIPTION COMMAND...
   local what=$1
@@ -155,14 +228,6 @@ check() {  # DESCRIPTION COMMAND...
 attr_letters() {  # IMAGE PATH -> the attribute letters mattrib shows, sorted
   mattrib -i "$1" "$2" | sed 's/::.*//' | tr -cd 'A-Z' | fold -w1 | LC_ALL=C sort | tr -d '\n'
 }
-
-img=$work/a.img
-full=$work/full.img
-printf 'Torvane KAM\r\n' >"$work/tag.expected"
-# The probe's final record: "1234567890", "张 Wei" (in code page 936 on the disk), "ABC".
-"$expected_record" 1234567890 '张 Wei' ABC >"$work/record.expected" ||
-  die "expected_record failed"
-
 # mdir's bare listing of a folder, one full path a line; fails when the folder is not there.
 listing() { mdir -a -b -i "$1" "$2"; }
 lists() {  # IMAGE FOLDER LINE-PATTERN: the folder's listing has a line matching exactly
@@ -174,7 +239,47 @@ lacks() {  # IMAGE FOLDER LINE-PATTERN: the folder is there and no line matches
   names=$(listing "$1" "$2") && ! grep -Eiqx "$3" <<<"$names"
 }
 consistent() { fsck.fat -n "$1" >/dev/null; }
+record_state() {  # IMAGE -> none, earlier, new, or "other (N bytes)"
+  local got=$work/got.nam
+  rm -f "$got"
+  if ! mcopy -n -i "$1" ::/Source/test20.nam "$got" 2>/dev/null; then
+    echo none
+  elif cmp -s "$got" "$work/record.expected"; then
+    echo new
+  elif cmp -s "$got" "$work/earlier.expected"; then
+    echo earlier
+  else
+    echo "other ($(stat -c %s "$got") bytes)"
+  fi
+}
+holds() {  # IMAGE STATE,STATE...: the record is in one of these states
+  local state
+  state=$(record_state "$1")
+  echo "vfat test: $(basename "$1"): record $state"
+  [[ ",$2," == *",$state,"* ]]
+}
+# fsck.fat -n on an image a power cut left: the dirty bit that every mount sets is still
+# there (fsck.fat then exits 1); beyond it, only what the extra pattern allows.
+fsck_finds_only() {  # IMAGE [EXTENDED-REGEX]
+  local out rest allowed='|fsck\.fat [0-9.]+ \(.*\)|Dirty bit is set\. .*| Automatically removing dirty bit\.|Leaving filesystem unchanged\.|[^ ]+: [0-9]+ files, [0-9]+/[0-9]+ clusters'
+  out=$(fsck.fat -n "$1" 2>&1) && return 0
+  rest=$(grep -vxE "$allowed${2:+|$2}" <<<"$out" || true)
+  [[ -z $rest ]] || sed 's/^/    fsck.fat: /' <<<"$out"
+  [[ -z $rest ]]
+}
+# After a cut in the middle, clusters that no entry names any more (the temporary's, or
+# the replaced record's) are acceptable; anything else is damage.
+lost_clusters='Reclaimed [0-9]+ unused clusters? \([0-9]+ bytes\)( in [0-9]+ chains?)?\.'
+repaired_keeps_record() {  # IMAGE: fsck.fat's repair leaves the record as it was
+  local copy=$work/repaired.img state
+  cp "$1" "$copy"
+  state=$(record_state "$1")
+  fsck.fat -a "$copy" >/dev/null 2>&1 || true
+  consistent "$copy" && [[ $(record_state "$copy") == "$state" ]]
+}
 
+img=$work/main-a.img
+full=$work/main-b.img
 check "RUN.TAG carries exactly read-only, hidden and system" \
   test "$(attr_letters "$img" ::/RUN.TAG)" = HRS
 check "RUN.TAG holds the 13 bytes of its line" \
@@ -183,14 +288,30 @@ check "the root lists the folder under the name the program gave it" \
   lists "$img" ::/ '::/Source/'
 check "Source lists the record under the name the program gave it" \
   lists "$img" ::/Source '::/Source/test20\.nam'
+check "Source lists nothing beside the record" \
+  test "$(listing "$img" ::/Source | grep -vcE '/\.\.?$')" = 1
 check "the login record carries only the archive attribute" \
   test "$(attr_letters "$img" ::/Source/test20.nam)" = A
 check "the login record holds the expected cells" \
   cmp "$work/record.expected" <(mcopy -n -i "$img" ::/Source/test20.nam -)
 check "the full disk keeps no login record" lacks "$full" ::/Source '::/Source/test20\.nam'
+check "the full disk keeps no temporary" lacks "$full" ::/Source '::/Source/~TEST20\.TMP'
 check "the full disk keeps no run tag" lacks "$full" ::/ '::/RUN\.TAG'
 check "fsck.fat finds the exam disk image consistent" consistent "$img"
 check "fsck.fat finds the full image consistent" consistent "$full"
+
+for entry in "${cuts[@]}"; do
+  read -r name point first _ allowed <<<"$entry"
+  a=$work/$name-a.img
+  b=$work/$name-b.img
+  check "$name: the record written before the power cut is whole ($first disk)" holds "$a" new
+  check "$name: fsck.fat finds the image written before the cut consistent" \
+    fsck_finds_only "$a"
+  check "$name: cut at ${point#cut:}, the record is $allowed" holds "$b" "$allowed"
+  check "$name: fsck.fat finds at most lost clusters after the cut" \
+    fsck_finds_only "$b" "$lost_clusters"
+  check "$name: fsck.fat's repair keeps the record as it was" repaired_keeps_record "$b"
+done
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"

@@ -27,10 +27,14 @@ inline constexpr WinError kErrorGenFailure{31};
 inline constexpr WinError kErrorSharingViolation{32};
 // The file system cannot store the requested change (DOS attributes without xattrs).
 inline constexpr WinError kErrorNotSupported{50};
+// CREATE_NEW on a name that is taken.
+inline constexpr WinError kErrorFileExists{80};
 inline constexpr WinError kErrorDiskFull{112};
 // A path that is not on drive A: or a name Windows does not allow.
 inline constexpr WinError kErrorInvalidName{123};
 inline constexpr WinError kErrorAlreadyExists{183};
+// A file larger than the caller reads.
+inline constexpr WinError kErrorFileTooLarge{223};
 
 // Where in a path the errno arose: ENOENT for the last component is "file not found",
 // for a folder on the way "path not found".

@@ -131,7 +131,8 @@ TEST(DosAttribOnDisk, ANonOwnerWriteModeReadsAsReadOnly) {
 // Expectations on a drive whose file system has no extended attributes.
 void ExpectNoAttributeStorage(FileServices& fs, const fs::path& root) {
   FileHandle handle = kInvalidFileHandle;
-  ASSERT_EQ(fs.CreateFile("A:\\RUN.TAG", FileAccess::kWrite, handle), kErrorSuccess);
+  ASSERT_EQ(fs.CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorSuccess);
   ASSERT_EQ(fs.CloseHandle(handle), kErrorSuccess);
   ASSERT_EQ(fs.CreateDirectory("A:\\Source"), kErrorSuccess);
   const auto mode_before = fs::status(root / "RUN.TAG").permissions();
@@ -170,7 +171,8 @@ TEST(TmpfsAttributes, FollowWhatTheKernelSupports) {
     return;
   }
   FileHandle handle = kInvalidFileHandle;
-  ASSERT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, handle), kErrorSuccess);
+  ASSERT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorSuccess);
   ASSERT_EQ(fs->CloseHandle(handle), kErrorSuccess);
   ASSERT_EQ(fs->SetFileAttributes("A:\\RUN.TAG", 0x07), kErrorSuccess);
   EXPECT_EQ(StoredXattr(mount->path() / "RUN.TAG"), std::string("0x7\0", 4));

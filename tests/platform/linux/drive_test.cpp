@@ -82,10 +82,24 @@ std::vector<std::pair<std::string, std::function<WinError(FileServices&)>>> Ever
       {"CreateFile",
        [](FileServices& fs) {
          FileHandle handle = kInvalidFileHandle;
-         return fs.CreateFile("A:\\RUN.TAG", FileAccess::kWrite, handle);
+         return fs.CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateAlways,
+                              handle);
        }},
       {"SetFileAttributes", [](FileServices& fs) { return fs.SetFileAttributes("A:\\", 0); }},
       {"DeleteFile", [](FileServices& fs) { return fs.DeleteFile("A:\\RUN.TAG"); }},
+      {"MoveFileEx",
+       [](FileServices& fs) { return fs.MoveFileEx("A:\\a", "A:\\b", kMoveFileReplaceExisting); }},
+      {"FlushFolder", [](FileServices& fs) { return fs.FlushFolder("A:\\"); }},
+      {"ReadWholeFile",
+       [](FileServices& fs) {
+         std::string bytes;
+         return fs.ReadWholeFile("A:\\RUN.TAG", 100, bytes);
+       }},
+      {"DescribeEntry",
+       [](FileServices& fs) {
+         EntryFacts facts;
+         return fs.DescribeEntry("A:\\", facts);
+       }},
   };
 }
 

@@ -46,7 +46,9 @@ void DriveCase::SetUp() {
 
 WinError DriveCase::Put(std::string_view path, std::string_view content) {
   FileHandle handle = kInvalidFileHandle;
-  if (const WinError e = fs_->CreateFile(path, FileAccess::kWrite, handle); e != kErrorSuccess) {
+  if (const WinError e =
+          fs_->CreateFile(path, FileAccess::kWrite, Disposition::kCreateAlways, handle);
+      e != kErrorSuccess) {
     return e;
   }
   std::size_t written = 0;
@@ -87,7 +89,9 @@ TEST_P(FileServicesCase, CreateWritesTheBytesAndReplacesAnOldFile) {
 
   // An empty file is still a file, and created without writing.
   FileHandle handle = kInvalidFileHandle;
-  ASSERT_EQ(fs_->CreateFile("A:\\empty.nam", FileAccess::kReadWrite, handle), kErrorSuccess);
+  ASSERT_EQ(
+      fs_->CreateFile("A:\\empty.nam", FileAccess::kReadWrite, Disposition::kCreateAlways, handle),
+      kErrorSuccess);
   ASSERT_EQ(fs_->CloseHandle(handle), kErrorSuccess);
   EXPECT_EQ(ReadHostFile(Host("empty.nam")), "");
   EXPECT_EQ(fs_->FindFile("A:\\empty.nam", found), kErrorSuccess);
@@ -110,7 +114,10 @@ TEST_P(FileServicesCase, MissingEntriesAndFoldersGiveTheirNumbers) {
       {"attributes through a file", [&] { return fs_->GetFileAttributes("A:\\file\\x", bits); },
        kErrorPathNotFound},
       {"create in a missing folder",
-       [&] { return fs_->CreateFile("A:\\Source\\test20.nam", FileAccess::kWrite, handle); },
+       [&] {
+         return fs_->CreateFile("A:\\Source\\test20.nam", FileAccess::kWrite,
+                                Disposition::kCreateAlways, handle);
+       },
        kErrorPathNotFound},
       {"folder in a missing folder", [&] { return fs_->CreateDirectory("A:\\no\\Source"); },
        kErrorPathNotFound},
@@ -156,7 +163,8 @@ TEST_P(FileServicesCase, FoldersAreCreatedOnceAndNeverTakenForFiles) {
   EXPECT_EQ(fs_->CreateDirectory("A:\\run.tag"), kErrorAlreadyExists);
 
   FileHandle handle = kInvalidFileHandle;
-  EXPECT_EQ(fs_->CreateFile("A:\\Source", FileAccess::kWrite, handle), kErrorAccessDenied);
+  EXPECT_EQ(fs_->CreateFile("A:\\Source", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorAccessDenied);
   EXPECT_EQ(fs_->DeleteFile("A:\\Source"), kErrorAccessDenied);
   EXPECT_TRUE(std::filesystem::is_directory(Host("Source")));
 
@@ -198,8 +206,10 @@ TEST_P(FileServicesCase, HandlesBelongToTheirServices) {
 
   FileHandle a = kInvalidFileHandle;
   FileHandle b = kInvalidFileHandle;
-  ASSERT_EQ(fs_->CreateFile("A:\\a", FileAccess::kWrite, a), kErrorSuccess);
-  ASSERT_EQ(fs_->CreateFile("A:\\b", FileAccess::kReadWrite, b), kErrorSuccess);
+  ASSERT_EQ(fs_->CreateFile("A:\\a", FileAccess::kWrite, Disposition::kCreateAlways, a),
+            kErrorSuccess);
+  ASSERT_EQ(fs_->CreateFile("A:\\b", FileAccess::kReadWrite, Disposition::kCreateAlways, b),
+            kErrorSuccess);
   EXPECT_NE(a, b);
   ASSERT_EQ(fs_->WriteFile(b, Bytes("bb"), written), kErrorSuccess);
   EXPECT_EQ(written, 2u);
@@ -211,7 +221,8 @@ TEST_P(FileServicesCase, HandlesBelongToTheirServices) {
   // An open file was opened sharing only reads: it cannot be deleted or created again.
   EXPECT_EQ(fs_->DeleteFile("A:\\a"), kErrorSharingViolation);
   FileHandle again = kInvalidFileHandle;
-  EXPECT_EQ(fs_->CreateFile("A:\\A", FileAccess::kWrite, again), kErrorSharingViolation);
+  EXPECT_EQ(fs_->CreateFile("A:\\A", FileAccess::kWrite, Disposition::kCreateAlways, again),
+            kErrorSharingViolation);
   ASSERT_EQ(fs_->WriteFile(a, Bytes("aa"), written), kErrorSuccess);
   ASSERT_EQ(fs_->CloseHandle(a), kErrorSuccess);
   EXPECT_EQ(ReadHostFile(Host("a")), "aa");
@@ -223,11 +234,91 @@ TEST_P(FileServicesCase, DestroyingTheServicesClosesOpenFiles) {
   auto fs = test_support::FileServicesOn(drive_.root);
   FileHandle h1 = kInvalidFileHandle;
   FileHandle h2 = kInvalidFileHandle;
-  ASSERT_EQ(fs->CreateFile("A:\\one", FileAccess::kWrite, h1), kErrorSuccess);
-  ASSERT_EQ(fs->CreateFile("A:\\two", FileAccess::kWrite, h2), kErrorSuccess);
+  ASSERT_EQ(fs->CreateFile("A:\\one", FileAccess::kWrite, Disposition::kCreateAlways, h1),
+            kErrorSuccess);
+  ASSERT_EQ(fs->CreateFile("A:\\two", FileAccess::kWrite, Disposition::kCreateAlways, h2),
+            kErrorSuccess);
   EXPECT_EQ(OpenDescriptors(), before + 2);
   fs.reset();
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_P(FileServicesCase, CreateNewTakesANameOnlyOnce) {
+  FileHandle handle = kInvalidFileHandle;
+  ASSERT_EQ(fs_->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateNew, handle),
+            kErrorSuccess);
+  ASSERT_EQ(fs_->CloseHandle(handle), kErrorSuccess);
+  ASSERT_EQ(fs_->CreateDirectory("A:\\Source"), kErrorSuccess);
+  for (const char* taken : {"A:\\RUN.TAG", "A:\\run.tag", "A:\\Source"}) {
+    SCOPED_TRACE(taken);
+    FileHandle again = kInvalidFileHandle;
+    EXPECT_EQ(fs_->CreateFile(taken, FileAccess::kWrite, Disposition::kCreateNew, again),
+              kErrorFileExists);
+    EXPECT_EQ(again, kInvalidFileHandle);
+  }
+  EXPECT_EQ(HostNames(drive_.root), (std::set<std::string>{"RUN.TAG", "Source"}));
+}
+
+TEST_P(FileServicesCase, MoveRenamesAPlainFileAndReplacesOnlyWhenAsked) {
+  ASSERT_EQ(fs_->CreateDirectory("A:\\Source"), kErrorSuccess);
+  ASSERT_EQ(Put("A:\\Source\\new", "first"), kErrorSuccess);
+  ASSERT_EQ(fs_->MoveFileEx("A:\\Source\\new", "A:\\Source\\rec", kMoveFileWriteThrough),
+            kErrorSuccess);
+  ASSERT_EQ(Put("A:\\Source\\new", "second"), kErrorSuccess);
+  EXPECT_EQ(fs_->MoveFileEx("A:\\Source\\new", "A:\\Source\\REC", 0), kErrorAlreadyExists);
+  EXPECT_EQ(ReadHostFile(Host("Source/rec")), "first");
+  // The target is found ignoring case and keeps its spelling.
+  ASSERT_EQ(fs_->MoveFileEx("A:\\Source\\new", "A:\\Source\\REC",
+                            kMoveFileReplaceExisting | kMoveFileWriteThrough),
+            kErrorSuccess);
+  EXPECT_EQ(HostNames(Host("Source")), std::set<std::string>{"rec"});
+  EXPECT_EQ(ReadHostFile(Host("Source/rec")), "second");
+  EXPECT_EQ(Attributes("A:\\Source\\rec"), kAttrArchive);
+
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    WinError expected;
+  } refused[] = {
+      {"a missing file", "A:\\Source\\none", "A:\\Source\\x", kErrorFileNotFound},
+      {"a folder", "A:\\Source", "A:\\Folder", kErrorAccessDenied},
+      {"onto a folder", "A:\\Source\\rec", "A:\\Source\\..", kErrorAccessDenied},
+      {"into a missing folder", "A:\\Source\\rec", "A:\\none\\rec", kErrorPathNotFound},
+  };
+  ASSERT_EQ(fs_->CreateDirectory("A:\\Source\\sub"), kErrorSuccess);
+  for (const auto& c : refused) {
+    EXPECT_EQ(fs_->MoveFileEx(c.from, c.to, kMoveFileReplaceExisting), c.expected) << c.what;
+  }
+  EXPECT_EQ(fs_->MoveFileEx("A:\\Source\\rec", "A:\\Source\\sub", kMoveFileReplaceExisting),
+            kErrorAccessDenied);
+  EXPECT_EQ(HostNames(Host("Source")), (std::set<std::string>{"rec", "sub"}));
+
+  // A file this program holds open is neither moved nor replaced.
+  FileHandle open = kInvalidFileHandle;
+  ASSERT_EQ(fs_->CreateFile("A:\\Source\\held", FileAccess::kWrite, Disposition::kCreateNew, open),
+            kErrorSuccess);
+  EXPECT_EQ(fs_->MoveFileEx("A:\\Source\\held", "A:\\Source\\x", 0), kErrorSharingViolation);
+  EXPECT_EQ(fs_->MoveFileEx("A:\\Source\\rec", "A:\\Source\\held", kMoveFileReplaceExisting),
+            kErrorAccessDenied);
+  ASSERT_EQ(fs_->CloseHandle(open), kErrorSuccess);
+}
+
+TEST_P(FileServicesCase, FlushesFilesAndFolders) {
+  FileHandle handle = kInvalidFileHandle;
+  ASSERT_EQ(fs_->CreateFile("A:\\f", FileAccess::kReadWrite, Disposition::kCreateNew, handle),
+            kErrorSuccess);
+  std::size_t written = 0;
+  ASSERT_EQ(fs_->WriteFile(handle, Bytes("data"), written), kErrorSuccess);
+  EXPECT_EQ(fs_->FlushFileBuffers(handle), kErrorSuccess);
+  ASSERT_EQ(fs_->CloseHandle(handle), kErrorSuccess);
+  EXPECT_EQ(fs_->FlushFileBuffers(handle), kErrorInvalidHandle);
+
+  ASSERT_EQ(fs_->CreateDirectory("A:\\Source"), kErrorSuccess);
+  EXPECT_EQ(fs_->FlushFolder("A:\\"), kErrorSuccess);
+  EXPECT_EQ(fs_->FlushFolder("a:\\SOURCE"), kErrorSuccess);
+  EXPECT_EQ(fs_->FlushFolder("A:\\none"), kErrorFileNotFound);
+  EXPECT_EQ(fs_->FlushFolder("A:\\f"), kErrorPathNotFound);
 }
 
 TEST_P(AttributeCase, SetReplacesTheFourBitsAndFoldersStayFolders) {
@@ -261,7 +352,8 @@ TEST_P(AttributeCase, RunTagLifeKeepsTheWindowsRules) {
   // Read-only: neither deleted nor replaced, and its bytes stay.
   EXPECT_EQ(fs_->DeleteFile("A:\\RUN.TAG"), kErrorAccessDenied);
   FileHandle handle = kInvalidFileHandle;
-  EXPECT_EQ(fs_->CreateFile("A:\\run.tag", FileAccess::kWrite, handle), kErrorAccessDenied);
+  EXPECT_EQ(fs_->CreateFile("A:\\run.tag", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorAccessDenied);
   EXPECT_EQ(handle, kInvalidFileHandle);
   EXPECT_EQ(ReadHostFile(Host("RUN.TAG")), kTag);
 
@@ -289,6 +381,25 @@ TEST_P(AttributeCase, ReplacingNeedsAPlainFileAndLeavesArchiveAlone) {
     EXPECT_EQ(ReadHostFile(Host("rec")), c.expected == kErrorSuccess ? "new" : "old");
     EXPECT_EQ(Attributes("A:\\rec"), c.expected == kErrorSuccess ? kAttrArchive : c.before);
     ASSERT_EQ(fs_->SetFileAttributes("A:\\rec", 0x20), kErrorSuccess);
+  }
+}
+
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING renames over hidden and system files, but
+// not over a read-only one.
+TEST_P(AttributeCase, MoveReplacesAnythingButAReadOnlyFile) {
+  for (const std::uint32_t bits : {0x01u, 0x21u, 0x02u, 0x04u, 0x20u, 0x00u}) {
+    SCOPED_TRACE(bits);
+    ASSERT_EQ(Put("A:\\rec", "old"), kErrorSuccess);
+    ASSERT_EQ(fs_->SetFileAttributes("A:\\rec", bits), kErrorSuccess);
+    ASSERT_EQ(Put("A:\\new", "new"), kErrorSuccess);
+    const WinError expected = (bits & kAttrReadOnly) != 0 ? kErrorAccessDenied : kErrorSuccess;
+    EXPECT_EQ(fs_->MoveFileEx("A:\\new", "A:\\rec", kMoveFileReplaceExisting), expected);
+    EXPECT_EQ(ReadHostFile(Host("rec")), expected == kErrorSuccess ? "new" : "old");
+    EXPECT_EQ(Attributes("A:\\rec"), expected == kErrorSuccess ? kAttrArchive : bits);
+    ASSERT_EQ(fs_->SetFileAttributes("A:\\rec", 0x20), kErrorSuccess);
+    if (expected != kErrorSuccess) {
+      ASSERT_EQ(fs_->DeleteFile("A:\\new"), kErrorSuccess);
+    }
   }
 }
 

@@ -16,7 +16,8 @@ TEST(FullDisk, AShortWriteIsStoredThenTheNextWriteGivesDiskFull) {
   auto mount = test_support::ScratchMount::Tmpfs(64 * 1024);
   auto fs = test_support::FileServicesOn(mount->path());
   FileHandle handle = kInvalidFileHandle;
-  ASSERT_EQ(fs->CreateFile("A:\\big", FileAccess::kWrite, handle), kErrorSuccess);
+  ASSERT_EQ(fs->CreateFile("A:\\big", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorSuccess);
   const std::string data(256 * 1024, 'x');
   std::size_t written = 0;
   // One write call: it stores what fits and says so, it does not loop for the rest.
@@ -33,15 +34,23 @@ TEST(WriteProtectedDisk, ChangesGiveWriteProtectAndReadingStillWorks) {
   auto mount = test_support::ScratchMount::Tmpfs(1 << 20);
   auto fs = test_support::FileServicesOn(mount->path());
   FileHandle handle = kInvalidFileHandle;
-  ASSERT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, handle), kErrorSuccess);
+  ASSERT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorSuccess);
   ASSERT_EQ(fs->CloseHandle(handle), kErrorSuccess);
   ASSERT_EQ(fs->CreateDirectory("A:\\Source"), kErrorSuccess);
 
   mount->RemountReadOnly();
-  EXPECT_EQ(fs->CreateFile("A:\\new", FileAccess::kWrite, handle), kErrorWriteProtect);
-  EXPECT_EQ(fs->CreateFile("A:\\Source\\test20.nam", FileAccess::kWrite, handle),
+  EXPECT_EQ(fs->CreateFile("A:\\new", FileAccess::kWrite, Disposition::kCreateAlways, handle),
             kErrorWriteProtect);
-  EXPECT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, handle), kErrorWriteProtect);
+  EXPECT_EQ(fs->CreateFile("A:\\Source\\test20.nam", FileAccess::kWrite, Disposition::kCreateAlways,
+                           handle),
+            kErrorWriteProtect);
+  EXPECT_EQ(fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateAlways, handle),
+            kErrorWriteProtect);
+  EXPECT_EQ(fs->CreateFile("A:\\new", FileAccess::kWrite, Disposition::kCreateNew, handle),
+            kErrorWriteProtect);
+  EXPECT_EQ(fs->MoveFileEx("A:\\RUN.TAG", "A:\\Source\\x", kMoveFileWriteThrough),
+            kErrorWriteProtect);
   EXPECT_EQ(fs->CreateDirectory("A:\\Other"), kErrorWriteProtect);
   EXPECT_EQ(fs->SetFileAttributes("A:\\RUN.TAG", 0x07), kErrorWriteProtect);
   EXPECT_EQ(fs->DeleteFile("A:\\RUN.TAG"), kErrorWriteProtect);

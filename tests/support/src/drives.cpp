@@ -1,6 +1,8 @@
 #include "test_support/drives.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +115,32 @@ std::string ReadHostFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+HostFileState HostFileStateOf(const std::filesystem::path& file) {
+  HostFileState state;
+  struct stat st {};
+  if (lstat(file.c_str(), &st) != 0) Fail("lstat " + file.string(), errno);
+  state.mode = st.st_mode;
+  state.content = ReadHostFile(file);
+  std::string names(4096, '\0');
+  const ssize_t length = llistxattr(file.c_str(), names.data(), names.size());
+  if (length < 0) Fail("llistxattr " + file.string(), errno);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+    const std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    std::string value(4096, '\0');
+    const ssize_t n = lgetxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    if (n < 0) Fail("lgetxattr " + name + " of " + file.string(), errno);
+    value.resize(static_cast<std::size_t>(n));
+    state.xattrs[name] = value;
+  }
+  return state;
+}
+
+void PrintTo(const HostFileState& state, std::ostream* os) {
+  *os << "mode 0" << std::oct << state.mode << std::dec << ", " << state.content.size()
+      << " bytes, " << state.xattrs.size() << " extended attribute(s)";
 }
 
 }  // namespace test_support

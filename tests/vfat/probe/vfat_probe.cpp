@@ -2,7 +2,8 @@
 // works on the drive that EXAM_LOGIN_DRIVE_A names, prints one "ok:" or "FAIL:" line per
 // check and exits non-zero when any check failed. The host checks the images afterwards
 // with mtools, so the phases that leave something behind leave exactly what the host
-// expects: "leave-tag" a placed run tag, "disk" the final login record below.
+// expects: "leave-tag" a placed run tag, "disk", "timing", "write" and "cut" the final
+// login record of checks.h (the last two with the power cut, see power_cut.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -16,89 +17,32 @@
 #include <string_view>
 #include <vector>
 
+#include "checks.h"
 #include "disk/exam_disk.h"
-#include "disk/io_error.h"
 #include "disk/login_record.h"
-#include "disk/record_layout.h"
 #include "fat_view.h"
 #include "platform/drive.h"
 #include "platform/file_services.h"
+#include "power_cut.h"
+#include "timing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vfat_probe::Absent;
+using vfat_probe::Checks;
 using vfat_probe::EntryNames;
+using vfat_probe::ExpectedRecord;
+using vfat_probe::ExpectInOutError;
+using vfat_probe::ExpectNoError;
 using vfat_probe::FatAttributes;
 using vfat_probe::FileBytes;
-
-// The record the host compares with mtools; its host-side copy is in run-vm-test.sh.
-constexpr std::string_view kTicket = "1234567890";
-constexpr std::string_view kName = "\xD5\xC5 Wei";  // code page 936 "张 Wei"
-constexpr std::string_view kPaperCode = "ABC";
+using vfat_probe::Hex;
+using vfat_probe::kName;
+using vfat_probe::kPaperCode;
+using vfat_probe::kTicket;
 
 constexpr std::uint32_t kTagAttributes = 0x07;  // read-only + hidden + system
-
-class Checks {
- public:
-  void Expect(bool ok, const std::string& what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-    if (!ok) ++failures_;
-  }
-  int ExitCode() const { return failures_ == 0 ? EXIT_SUCCESS : EXIT_FAILURE; }
-
- private:
-  int failures_ = 0;
-};
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
-// Runs an operation that must succeed; an error it raises fails the check.
-void ExpectNoError(Checks& c, const std::string& what, const std::function<void()>& operation) {
-  try {
-    operation();
-    c.Expect(true, what);
-  } catch (const std::exception& e) {
-    c.Expect(false, what + " (raised \"" + e.what() + "\")");
-  }
-}
-
-// Runs an operation that must raise the input/output error with this number and text.
-void ExpectInOutError(Checks& c, const std::string& what, platform::WinError number,
-                      std::string_view text, const std::function<void()>& operation) {
-  try {
-    operation();
-    c.Expect(false, what + " (raised nothing)");
-  } catch (const disk::InOutError& e) {
-    c.Expect(e.number() == number && e.text() == text,
-             what + " (raised " + std::to_string(platform::Number(e.number())) + " \"" + e.text() +
-                 "\")");
-  } catch (const std::exception& e) {
-    c.Expect(false, what + " (raised another error: \"" + e.what() + "\")");
-  }
-}
-
-// The record's bytes, encoded here cell by cell rather than with the writer's encoder.
-std::string ExpectedRecord(std::string_view ticket, std::string_view name,
-                           std::string_view paper_code) {
-  std::string bytes;
-  const auto cell = [&bytes](std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-    }
-  };
-  for (const std::string_view field : {ticket, name, paper_code}) {
-    cell(static_cast<std::uint32_t>(field.size()));
-    for (const char byte : field) {
-      cell(static_cast<std::uint16_t>(static_cast<unsigned char>(byte) ^ disk::RecordMask()));
-    }
-  }
-  return bytes;
-}
 
 bool Lists(const fs::path& folder, const std::string& name) {
   const std::vector<std::string> names = EntryNames(folder);
@@ -112,6 +56,13 @@ struct Drive {
   fs::path Tag() const { return root / "RUN.TAG"; }
   fs::path Record() const { return root / "Source" / "test20.nam"; }
 };
+
+void ExpectPlaced(Checks& c, const std::string& what, Drive& d) {
+  bool placed = false;
+  ExpectNoError(c, what,
+                [&] { placed = disk::PlaceRunTag(*d.files) == disk::TagPlacement::kPlaced; });
+  c.Expect(placed, what + " found the name free");
+}
 
 // A placed run tag as the vfat driver sees it and as the file services report it.
 void ExpectPlacedTag(Checks& c, Drive& d) {
@@ -135,9 +86,12 @@ int Disk(Drive& d) {
   c.Expect(!disk::RunTagExists(*d.files), "a fresh image has no run tag");
   c.Expect(!disk::LoginRecordExists(*d.files), "a fresh image has no login record");
 
-  ExpectNoError(c, "PlaceRunTag", [&] { disk::PlaceRunTag(*d.files); });
+  ExpectPlaced(c, "PlaceRunTag", d);
   ExpectPlacedTag(c, d);
   c.Expect(!disk::DirectoryPresent(*d.files, disk::kRunTagPath), "the run tag is not a folder");
+  c.Expect(disk::PlaceRunTag(*d.files) == disk::TagPlacement::kTakenByAnotherCopy,
+           "a second PlaceRunTag finds the tag taken (O_EXCL on vfat)");
+  ExpectPlacedTag(c, d);
 
   ExpectNoError(c, "RemoveRunTag", [&] { disk::RemoveRunTag(*d.files); });
   c.Expect(Absent(d.Tag()), "RemoveRunTag deleted the read-only tag from the image");
@@ -167,6 +121,23 @@ int Disk(Drive& d) {
   c.Expect(disk::LoginRecordExists(*d.files), "LoginRecordExists finds the record");
   c.Expect(disk::DirectoryPresent(*d.files, "a:\\SOURCE"),
            "the folder is found under another case, as FAT lookups ignore case");
+  c.Expect(Absent(d.root / "Source" / "~TEST20.TMP"), "no temporary is left beside the record");
+
+  // The rename over the record keeps MoveFileEx's rules on FAT: a read-only record stays,
+  // a hidden one is replaced.
+  const std::string record = ExpectedRecord(kTicket, kName, kPaperCode);
+  c.Expect(d.files->SetFileAttributes(disk::kRecordPath, 0x21) == platform::kErrorSuccess,
+           "the record made read-only");
+  ExpectInOutError(c, "WriteLoginRecord over a read-only record", platform::WinError{5},
+                   "File access denied",
+                   [&] { disk::WriteLoginRecord(*d.files, kTicket, "X", kPaperCode); });
+  c.Expect(FileBytes(d.Record()) == record && Absent(d.root / "Source" / "~TEST20.TMP"),
+           "the read-only record is untouched and no temporary is left");
+  c.Expect(d.files->SetFileAttributes(disk::kRecordPath, 0x22) == platform::kErrorSuccess,
+           "the record made hidden");
+  ExpectNoError(c, "WriteLoginRecord over a hidden record",
+                [&] { disk::WriteLoginRecord(*d.files, kTicket, kName, kPaperCode); });
+  c.Expect(FatAttributes(d.Record()) == 0x20u, "the new record carries only archive");
   return c.ExitCode();
 }
 
@@ -176,7 +147,7 @@ int ReadOnly(Drive& d) {
   c.Expect(disk::ExamDiskPresent(*d.files), "a read-only mount is still an exam disk");
   c.Expect(disk::LoginRecordExists(*d.files), "the record is found on the read-only mount");
   ExpectInOutError(c, "PlaceRunTag on a read-only mount", platform::WinError{19}, "I/O error 19",
-                   [&] { disk::PlaceRunTag(*d.files); });
+                   [&] { (void)disk::PlaceRunTag(*d.files); });
   c.Expect(Absent(d.Tag()), "no run tag was left");
   ExpectInOutError(c, "WriteLoginRecord on a read-only mount", platform::WinError{19},
                    "I/O error 19",
@@ -189,7 +160,7 @@ int ReadOnly(Drive& d) {
 
 int LeaveTag(Drive& d) {
   Checks c;
-  ExpectNoError(c, "PlaceRunTag after the remount", [&] { disk::PlaceRunTag(*d.files); });
+  ExpectPlaced(c, "PlaceRunTag after the remount", d);
   ExpectPlacedTag(c, d);
   return c.ExitCode();
 }
@@ -205,7 +176,7 @@ int Full(Drive& d) {
            "no incomplete record is left for LoginRecordExists");
   c.Expect(Absent(d.Record()), "no incomplete record is left on the image");
   ExpectInOutError(c, "PlaceRunTag on a full disk", platform::WinError{112}, "I/O error 112",
-                   [&] { disk::PlaceRunTag(*d.files); });
+                   [&] { (void)disk::PlaceRunTag(*d.files); });
   ExpectNoError(c, "RemoveRunTag after the failed placement",
                 [&] { disk::RemoveRunTag(*d.files); });
   c.Expect(Absent(d.Tag()), "no run tag is left on the full disk");
@@ -216,18 +187,23 @@ int Full(Drive& d) {
 
 int main(int argc, char** argv) {
   const platform::DriveA drive = platform::DriveA::FromEnvironment();
-  if (argc != 2 || std::getenv("EXAM_LOGIN_DRIVE_A") == nullptr) {
-    std::fprintf(stderr, "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full\n",
-                 argv[0]);
+  const std::string_view phase = argc >= 2 ? argv[1] : "";
+  if ((phase == "cut" ? argc != 4 : argc != 2) || std::getenv("EXAM_LOGIN_DRIVE_A") == nullptr) {
+    std::fprintf(stderr,
+                 "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full|timing|write\n"
+                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s cut OPERATION CALL\n",
+                 argv[0], argv[0]);
     return 2;
   }
   Drive d{drive.root, platform::MakeFileServices(drive)};
-  const std::string_view phase = argv[1];
   try {
     if (phase == "disk") return Disk(d);
     if (phase == "readonly") return ReadOnly(d);
     if (phase == "leave-tag") return LeaveTag(d);
     if (phase == "full") return Full(d);
+    if (phase == "timing") return vfat_probe::TimeTheWrite(*d.files);
+    if (phase == "write") return vfat_probe::WriteAndReturn(*d.files);
+    if (phase == "cut") return vfat_probe::CutDuringWrite(*d.files, argv[2], std::atoi(argv[3]));
   } catch (const std::exception& e) {
     std::printf("FAIL: phase %s stopped: %s\n", argv[1], e.what());
     return EXIT_FAILURE;

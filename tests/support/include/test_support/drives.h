@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +80,17 @@ class ScopedEnv {
 // Host-side file helpers for planting and checking fixtures; they throw on failure.
 void WriteHostFile(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadHostFile(const std::filesystem::path& file);
+
+// What a host file outside drive A: holds and allows, to see that nothing done on the
+// drive reached it: content, mode and extended attributes (never following a link).
+struct HostFileState {
+  std::string content;
+  unsigned mode = 0;
+  std::map<std::string, std::string> xattrs;
+  bool operator==(const HostFileState&) const = default;
+};
+HostFileState HostFileStateOf(const std::filesystem::path& file);
+void PrintTo(const HostFileState& state, std::ostream* os);
 
 // The bytes of a text, for FileServices::WriteFile.
 inline std::span<const std::byte> Bytes(std::string_view text) {

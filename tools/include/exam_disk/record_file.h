@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "disk/result.h"
+#include "platform/file_services.h"
+
+namespace exam_disk {
+
+// A real login record is a few hundred bytes; anything larger is refused unread.
+inline constexpr std::size_t kMaxRecordFileSize = 1024 * 1024;
+
+// Why a file was not read, for staff.
+struct ReadProblem {
+  std::string reason;
+};
+
+// A file's bytes, or why they could not be read.
+using FileContent = disk::Result<std::string, ReadProblem>;
+
+// A file named on the command line: a host path, read by the platform's host reader.
+FileContent ReadHostRecordFile(const std::string& path);
+
+// A file on drive A:, read through the file services as exam-login finds it.
+FileContent ReadDriveRecordFile(platform::FileServices& fs, std::string_view drive_path);
+
+// "a symbolic link", "a folder", ...; for a plain file, nullopt.
+std::optional<std::string> KindText(platform::EntryKind kind);
+
+// Why a file was not read: the reader's error, explained by what the path names (when
+// known).
+std::string NotReadText(platform::WinError error, std::optional<platform::EntryKind> kind);
+
+}  // namespace exam_disk
