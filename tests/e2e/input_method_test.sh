@@ -121,10 +121,10 @@ start_login() { # DRIVE
 
 # The dialog is shown with the focus in Edit1, whose input context has pinyin on.
 open_dialog() {
-  xdotool windowactivate --sync "$WELCOME" >/dev/null 2>&1 || true
+  e2e_focus "$WELCOME"
   xdotool key --clearmodifiers Return
   DIALOG=$(e2e_wait_window --name '^考生登录$' 10)
-  xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1 || true
+  e2e_focus "$DIALOG"
   pinyin_on || e2e_fail "$case: pinyin is not on in the dialog (fcitx5-remote: $(fcitx5-remote) $(fcitx5-remote -n))"
 }
 
@@ -133,18 +133,19 @@ pinyin_on() {
   _e2e_poll 10 '[[ $(fcitx5-remote 2>/dev/null) == 2 && $(fcitx5-remote -n 2>/dev/null) == pinyin ]]'
 }
 
-# Keys one at a time, slow enough for the round trip through fcitx5 and back.
-pinyin() { xdotool type --clearmodifiers --delay 120 "$1"; sleep 0.4; }
-keys() { xdotool key --clearmodifiers --delay 120 "$@"; sleep 0.4; }
+# Keys one at a time. They need no wait between them: the program hands each key to
+# fcitx5 and takes the answers (commits, keys passed back) in the order it sent them.
+pinyin() { xdotool type --clearmodifiers --delay 120 "$1"; }
+keys() { xdotool key --clearmodifiers --delay 120 "$@"; }
 
 # click_field LEFT TOP: a click into the field whose client-area origin that is.
 click_field() {
   xdotool mousemove --window "$DIALOG" $(($1 + 30)) $(($2 + 13)) click 1
-  sleep 0.4
 }
 
 no_box_yet() { # WHERE: no box has opened since the last one dealt with
-  sleep 0.3
+  if kill -0 "$LOGIN_PID" 2>/dev/null && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
+  e2e_quiet
   local n
   n=$(boxes | wc -l)
   ((n == seen)) || e2e_fail "$case: $1: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
