@@ -79,10 +79,12 @@ chinese_keys() {
   if ((${#changes[@]} > 0)); then xmodmap "${changes[@]}"; fi
 }
 type_chinese() { # TEXT, its characters given keys by chinese_keys
-  local LC_ALL=C.UTF-8 text=$1 ch
+  local LC_ALL=C.UTF-8 text=$1 ch map
+  # The whole map first: grep -q on a pipe may end xmodmap early, failing the pipe.
+  map=$(xmodmap -pke)
   while IFS= read -r -n1 ch; do
     [[ -z $ch || $ch == [[:ascii:]] ]] && continue
-    xmodmap -pke | grep -qw "$(printf 'U%04X' "'$ch")" ||
+    grep -qw "$(printf 'U%04X' "'$ch")" <<<"$map" ||
       e2e_fail "$case: $ch has no key: give it one with chinese_keys before the program starts"
   done <<<"$text"
   xdotool type --clearmodifiers --delay 120 "$text"
