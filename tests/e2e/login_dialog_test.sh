@@ -65,13 +65,14 @@ type_ascii() { xdotool type --clearmodifiers --delay 40 "$1"; }
 # while the program runs would need a wait for the program to have seen it.
 chinese_keys() {
   local LC_ALL=C.UTF-8 # characters, not bytes, for read -n1 and printf
-  local text=$1 ch code i=0 changes=()
+  local text=$1 ch code i=0 changes=() map
   local -a free
-  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 && $2 >= 200 { print $2 }')
+  map=$(xmodmap -pke)
+  mapfile -t free < <(awk 'NF == 3 && $2 >= 200 { print $2 }' <<<"$map")
   while IFS= read -r -n1 ch; do
     [[ -z $ch || $ch == [[:ascii:]] ]] && continue
     code=$(printf 'U%04X' "'$ch")
-    xmodmap -pke | grep -qw "$code" && continue
+    grep -qw "$code" <<<"$map" && continue
     ((i < ${#free[@]})) || e2e_fail "$case: no free key for $ch"
     changes+=(-e "keycode ${free[i]} = $code $code")
     i=$((i + 1))
