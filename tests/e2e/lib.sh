@@ -209,7 +209,7 @@ e2e_wait_window() {
 }
 
 e2e_shown() {
-  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+  [[ $(xwininfo -id "$1" 2>/dev/null) == *'Map State: IsViewable'* ]]
 }
 
 e2e_wait_gone() {
