@@ -245,10 +245,12 @@ _e2e_focus_try() {
   return 1
 }
 
-# A toolkit answers a window manager's ping (_NET_WM_PING) from its event loop, once it
-# has read the events before it; the work those events posted (Qt's repaints among it)
-# runs before the loop reads the next ping. So the second answer comes after the
-# program has handled and drawn everything sent to it before the first.
+# Qt answers a window manager's ping (_NET_WM_PING) as it reads it from the X server,
+# after the events before it but before it hands those on to the widgets. A second ping,
+# sent once the first is answered, is read in a later pass of its event loop: after the
+# widgets have handled those events and the repaints they asked for have run. So the
+# second answer means the program has handled and drawn everything sent before the
+# first. (One ping is not enough: a shot taken after it can miss a repaint.)
 e2e_settle() {
   [[ -n ${E2E_WM_PING:-} && -x $E2E_WM_PING ]] ||
     e2e_fail "e2e_settle: E2E_WM_PING does not name the wm_ping helper (built in tests/e2e)"
