@@ -22,8 +22,10 @@ inline void HandleStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// Waits for the next X event, waking every 100 ms to look at stop_requested.
-// Returns false once a stop was requested.
+// Waits for the next X event, waking every 100 ms to look at stop_requested. Once a
+// stop was requested it still returns the events the server sent before it learnt of
+// the stop (a round trip, XSync, brings them all in), so that a helper stopped after the
+// runs misses nothing they caused; then it returns false.
 inline bool NextEvent(Display* display, XEvent* event) {
   while (!stop_requested) {
     if (XPending(display) > 0) {
@@ -33,7 +35,14 @@ inline bool NextEvent(Display* display, XEvent* event) {
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     poll(&fd, 1, 100);
   }
-  return false;
+  static bool synced = false;
+  if (!synced) {
+    synced = true;
+    XSync(display, False);
+  }
+  if (XEventsQueued(display, QueuedAlready) == 0) return false;
+  XNextEvent(display, event);
+  return true;
 }
 
 // The class part of WM_CLASS, or "-" when the window has none (or is gone).

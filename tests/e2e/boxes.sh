@@ -1,25 +1,23 @@
 # Message boxes of an exam-login run with EXAM_LOGIN_ECHO_BOXES=1, for process tests that
 # source lib.sh. The caller sets log (the program's stderr), seen (box lines of $log
-# already dealt with, from 0) and case (named in failures).
+# already dealt with, from 0), case (named in failures), LOGIN_PID (the program) and
+# DIALOG (the window the focus returns to when a box goes).
 
 boxes() { grep -E '^\[(message|error)\] ' "$log" || true; }
 
 # expect_box LINE [click]: the next box is LINE; it is on the screen, and Enter (or a
-# click on its OK button) dismisses it.
+# click on its OK button) dismisses it. Returns once the box is gone and the focus is
+# back on $DIALOG (or the dialog closed, or the program ended, as the box's answer may
+# make it).
 expect_box() {
-  local want=$1 how=${2:-enter} tries=100 line
-  while ((tries-- > 0)); do
-    line=$(boxes | sed -n "$((seen + 1))p")
-    [[ -n $line ]] && break
-    sleep 0.1
-  done
+  local want=$1 how=${2:-enter} line=
+  e2e_wait_until 10 eval 'line=$(boxes | sed -n "$((seen + 1))p"); [[ -n $line ]]' || true
   [[ $line == "$want" ]] || e2e_fail "$case: box $((seen + 1)) was '${line:-none}', expected '$want'"
   seen=$((seen + 1))
   local box
   box=$(e2e_wait_window --name '^上机考试$' 10)
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-  # Give the box time to take the keyboard focus after the window manager's activation.
-  sleep 0.3
+  # The box takes the keys once it has the focus; openbox has placed it by then.
+  e2e_focus "$box"
   if [[ $how == click ]]; then
     # OK is centred at the bottom of the box.
     eval "$(xdotool getwindowgeometry --shell "$box")"
@@ -27,10 +25,12 @@ expect_box() {
   else
     xdotool key --clearmodifiers Return
   fi
-  tries=50
-  while ((tries-- > 0)) && xdotool search --onlyvisible --name '^上机考试$' >/dev/null 2>&1; do
-    sleep 0.1
-  done
-  ((tries > 0)) || e2e_fail "$case: the box did not go"
-  sleep 0.2
+  e2e_wait_until 5 eval '! e2e_shown "$box"' || e2e_fail "$case: the box did not go"
+  e2e_wait_until 10 _box_left_to_dialog ||
+    e2e_fail "$case: the focus did not return to the dialog after the box (focus: $(xdotool getwindowfocus 2>&1))"
+}
+
+_box_left_to_dialog() {
+  ! kill -0 "$LOGIN_PID" 2>/dev/null || ! e2e_shown "$DIALOG" ||
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$DIALOG" ]]
 }

@@ -98,10 +98,11 @@ _e2e_poll 10 '[[ -S $bus ]] || ! kill -0 $bus_pid 2>/dev/null' && [[ -S $bus ]] 
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 
 # fcitx5 with what the test needs and nothing that watches other displays or the
-# clipboard; key_trace logs every key it is given (E2E_KEEP=1 keeps the log).
+# clipboard; key_trace logs every key it is given, default=5 the input contexts' focus
+# changes (leaves_field) (E2E_KEEP=1 keeps the log).
 e2e_bg fcitx5 --disable=all \
   --enable=xcb,dbus,dbusfrontend,keyboard,pinyin,punctuation,classicui \
-  --verbose='default=4,key_trace=5' >"$imlog" 2>&1
+  --verbose='default=5,key_trace=5' >"$imlog" 2>&1
 im_pid=$E2E_PID
 name_owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -122,10 +123,10 @@ start_login() { # DRIVE
 
 # The dialog is shown with the focus in Edit1, whose input context has pinyin on.
 open_dialog() {
-  xdotool windowactivate --sync "$WELCOME" >/dev/null 2>&1 || true
+  e2e_focus "$WELCOME"
   xdotool key --clearmodifiers Return
   DIALOG=$(e2e_wait_window --name '^考生登录$' 10)
-  xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1 || true
+  e2e_focus "$DIALOG"
   pinyin_on || e2e_fail "$case: pinyin is not on in the dialog (fcitx5-remote: $(fcitx5-remote) $(fcitx5-remote -n))"
 }
 
@@ -134,18 +135,62 @@ pinyin_on() {
   _e2e_poll 10 '[[ $(fcitx5-remote 2>/dev/null) == 2 && $(fcitx5-remote -n 2>/dev/null) == pinyin ]]'
 }
 
-# Keys one at a time, slow enough for the round trip through fcitx5 and back.
-pinyin() { xdotool type --clearmodifiers --delay 120 "$1"; sleep 0.4; }
-keys() { xdotool key --clearmodifiers --delay 120 "$@"; sleep 0.4; }
+# Keys one at a time. Within one field they need no wait between them: the program
+# hands each key to fcitx5 and takes the answers (commits, keys passed back) in the
+# order it sent them.
+pinyin() { xdotool type --clearmodifiers --delay 120 "$1"; keys_sent=$((keys_sent + ${#1})); }
+keys() { xdotool key --clearmodifiers --delay 120 "$@"; keys_sent=$((keys_sent + $#)); }
+keys_sent=0 # keys typed into the fields so far, each pressed and released once
+
+# A click goes to the program straight, its keys through fcitx5 and back. Before a
+# click, the keys typed so far have made the whole trip: fcitx5 has answered each press
+# and release (key_trace logs every answer); the program's bus connections have taken in
+# those answers, as they answer a ping (org.freedesktop.DBus.Peer, answered in the order
+# of what came in); and the program has handled what they handed on (e2e_settle).
+im_caught_up() {
+  e2e_wait_until 10 eval '(($(grep -c "KeyEvent handling time" "$imlog" || true) >= 2 * keys_sent))' ||
+    e2e_fail "$case: fcitx5 did not answer the $keys_sent keys typed"
+  local name names=()
+  mapfile -t names < <(bus_names_of "$LOGIN_PID")
+  ((${#names[@]} > 0)) || e2e_fail "$case: exam-login has no connection to the session bus"
+  for name in "${names[@]}"; do
+    dbus-send --session --print-reply --reply-timeout=10000 --dest="$name" / \
+      org.freedesktop.DBus.Peer.Ping >/dev/null || e2e_fail "$case: $name did not answer a ping"
+  done
+  e2e_settle "$DIALOG"
+}
+
+bus_names_of() { # PID: the unique names of its connections to the session bus
+  local name bus=(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus)
+  for name in $("${bus[@]}" org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"'); do
+    [[ $("${bus[@]}" org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
+      awk '/uint32/ { print $2 }') == "$1" ]] && echo "$name"
+  done
+}
+
+# leaves_field COMMAND...: runs COMMAND, a key or click that moves the focus out of the
+# field, and returns once the program has moved it: its input context has then told
+# fcitx5 (FocusOut, logged as the input method's deactivation for event type 0x1004).
+# Keys sent before that reach fcitx5 for the old field, and a composition of them is
+# dropped with it.
+im_focus_outs() { grep -c 'deactivateInputMethod event_type=4100' "$imlog" || true; }
+leaves_field() {
+  local before
+  before=$(im_focus_outs)
+  "$@"
+  e2e_wait_until 10 eval '(($(im_focus_outs) > before))' ||
+    e2e_fail "$case: the focus did not leave the field after '$*'"
+}
 
 # click_field LEFT TOP: a click into the field whose client-area origin that is.
 click_field() {
+  im_caught_up
   xdotool mousemove --window "$DIALOG" $(($1 + 30)) $(($2 + 13)) click 1
-  sleep 0.4
 }
 
 no_box_yet() { # WHERE: no box has opened since the last one dealt with
-  sleep 0.3
+  if kill -0 "$LOGIN_PID" 2>/dev/null && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
+  e2e_quiet
   local n
   n=$(boxes | wc -l)
   ((n == seen)) || e2e_fail "$case: $1: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
@@ -168,7 +213,7 @@ paper_code_and_confirm() {
   pinyin java
   keys Return
   pinyin 2
-  keys Return
+  leaves_field keys Return
   keys Return
 }
 
@@ -180,16 +225,16 @@ case $case in
     start_login "$drive"
     open_dialog
     pinyin 1234567890
-    keys Return
+    leaves_field keys Return
     pinyin 1234567890
-    keys Return
+    leaves_field keys Return
     no_box_yet "ticket fields"
     # Space commits the first candidate: a character for a syllable, a word for a
     # phrase, in one commit; a space with nothing composing is a blank of the name.
     pinyin 'zhang '
     pinyin ' '
     pinyin 'xiaoming '
-    keys Return
+    leaves_field keys Return
     paper_code_and_confirm
     expect_box "$login_done"
     e2e_wait_exit "$LOGIN_PID" 15 0
@@ -204,16 +249,16 @@ case $case in
     keys Return
     no_box_yet "Enter in a composition"
     pinyin 67890
-    keys Return # ten digits: on to Edit2 without a box
+    leaves_field keys Return # ten digits: on to Edit2 without a box
     no_box_yet "Edit1"
     pinyin 'li '
     pinyin 1234567890
     pinyin zhao # a click into Edit3 ends the composition
-    click_field 216 184
+    leaves_field click_field 216 184
     no_box_yet "leaving Edit2" # Edit2Exit found both fields equal
     pinyin 'zhang '
     pinyin 'san '
-    keys Return
+    leaves_field keys Return
     paper_code_and_confirm
     expect_box "$login_done"
     e2e_wait_exit "$LOGIN_PID" 15 0

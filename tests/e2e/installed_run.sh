@@ -14,7 +14,7 @@ EXAM_LOGIN_DRIVE_A=$drive e2e_bg "$program"
 pid=$E2E_PID
 id=$(e2e_wait_window --class '^exam-login$' 20)
 [[ -f $drive/RUN.TAG ]] || e2e_fail "the installed program placed no run tag"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+e2e_focus "$id"
 xdotool key --clearmodifiers alt+F4
 e2e_wait_exit "$pid" 20 0
 [[ ! -e $drive/RUN.TAG ]] || e2e_fail "the run tag is still there after the window closed"

@@ -43,8 +43,27 @@
 #   e2e_expect_exit EXPECTED TIMEOUT COMMAND [ARGS...]
 #                                    run COMMAND in the foreground with a time limit and
 #                                    fail unless it exits with EXPECTED
+#   e2e_wait_until TIMEOUT COMMAND [ARGS...]
+#                                    run COMMAND every 50 ms until it succeeds; returns 1
+#                                    if it has not within TIMEOUT seconds (may be a
+#                                    fraction); the caller says what failed
+#   e2e_focus ID [TIMEOUT]           give window ID the keyboard focus (activation through
+#                                    the window manager, or plain focus without one) and
+#                                    wait until the X server has it there (and the window
+#                                    manager calls it active); fail after TIMEOUT (10 s)
+#   e2e_shown ID                     true while window ID is mapped and viewable
+#   e2e_wait_gone ID [TIMEOUT]       wait until window ID is unmapped or destroyed; fail
+#                                    after TIMEOUT (10 s)
+#   e2e_settle ID                    wait until the program that made window ID has
+#                                    handled every event sent to it so far and drawn
+#                                    what they changed (two _NET_WM_PING round trips,
+#                                    with the helper named by E2E_WM_PING)
+#   e2e_quiet                        watch for E2E_QUIET_GRACE seconds: for a test that
+#                                    checks that nothing more happens, and only there
 #
-# Variables: E2E_TMP (private temporary folder, removed at exit unless E2E_KEEP=1).
+# Variables: E2E_TMP (private temporary folder, removed at exit unless E2E_KEEP=1);
+# E2E_QUIET_GRACE (the one fixed wait of these tests, see e2e_quiet; default 0.5 s);
+# E2E_WM_PING (the wm_ping helper built with the tests; ctest sets it).
 
 set -euo pipefail
 # Window titles and typed texts are UTF-8, whatever the caller's locale.
@@ -98,15 +117,41 @@ e2e_bg() {
   _e2e_pids+=("$E2E_PID")
 }
 
-# Polls CONDITION (eval'd) every 50 ms for up to SECONDS; returns 1 on time-out.
-_e2e_poll() {
-  local seconds=$1 condition=$2 tries
-  tries=$((seconds * 20))
-  while ((tries-- > 0)); do
-    if eval "$condition"; then return 0; fi
+# Microseconds since the epoch, and a number of seconds (whole or with a fraction) in
+# microseconds.
+_e2e_now_us() { echo "${EPOCHREALTIME/./}"; }
+_e2e_us() {
+  local whole=${1%%.*} frac=
+  [[ $1 == *.* ]] && frac=${1#*.}
+  frac="${frac}000000"
+  echo $((10#${whole:-0} * 1000000 + 10#${frac:0:6}))
+}
+
+# The deadline is taken from the clock, not from a count of tries, so a slow COMMAND on a
+# loaded machine still gets the whole TIMEOUT; COMMAND is tried once more at the end.
+# Locals carry a prefix of their own: COMMAND may name the caller's variables.
+e2e_wait_until() {
+  local _e2e_deadline
+  _e2e_deadline=$(($(_e2e_now_us) + $(_e2e_us "$1")))
+  shift
+  until "$@"; do
+    (($(_e2e_now_us) < _e2e_deadline)) || return 1
     sleep 0.05
   done
-  return 1
+}
+
+# Polls CONDITION (eval'd) every 50 ms for up to SECONDS; returns 1 on time-out.
+_e2e_poll() {
+  e2e_wait_until "$1" eval "$2"
+}
+
+# The one fixed wait of these tests: how long a test that checks that nothing more
+# happens (no further box, no message) watches before it concludes so. Everything else
+# waits for a condition.
+E2E_QUIET_GRACE=${E2E_QUIET_GRACE:-0.5}
+
+e2e_quiet() {
+  sleep "$E2E_QUIET_GRACE"
 }
 
 e2e_start_x() {
@@ -192,18 +237,60 @@ _e2e_wm_frames_a_window() {
 }
 
 e2e_wait_window() {
-  local kind=$1 pattern=$2 timeout=${3:-10} ids
+  local kind=$1 pattern=$2 timeout=${3:-10} ids=
   command -v xdotool >/dev/null || e2e_fail "xdotool is not installed (package xdotool)"
-  local tries=$((timeout * 10))
-  while ((tries-- > 0)); do
-    ids=$(xdotool search --onlyvisible "$kind" "$pattern" 2>/dev/null || true)
-    if [[ -n $ids ]]; then
-      head -1 <<<"$ids"
-      return 0
+  e2e_wait_until "$timeout" eval 'ids=$(xdotool search --onlyvisible "$kind" "$pattern" 2>/dev/null) && [[ -n $ids ]]' ||
+    e2e_fail "no visible window with $kind '$pattern' on $DISPLAY within $timeout s"
+  head -1 <<<"$ids"
+}
+
+e2e_shown() {
+  [[ $(xwininfo -id "$1" 2>/dev/null) == *'Map State: IsViewable'* ]]
+}
+
+e2e_wait_gone() {
+  local id=$1 timeout=${2:-10}
+  e2e_wait_until "$timeout" eval '! e2e_shown "$id"' ||
+    e2e_fail "window $id still shown after $timeout s"
+}
+
+# Keys go to the window that has the X server's focus. With openbox, the window is also
+# the one openbox calls active (_NET_ACTIVE_WINDOW), which is the one its own key
+# bindings (Alt+F4) act on. The request is repeated once a second, in case the window
+# manager was not yet ready for it.
+e2e_focus() {
+  local id=$1 timeout=${2:-10} asked=0
+  e2e_wait_until "$timeout" _e2e_focus_try "$id" ||
+    e2e_fail "window $id did not get the focus within $timeout s" \
+      "(focus: $(xdotool getwindowfocus 2>&1), active: $(xdotool getactivewindow 2>&1))"
+}
+
+# One try of e2e_focus (its local "asked" counts the tries): true once ID has the focus.
+_e2e_focus_try() {
+  if [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] &&
+    { [[ -z $E2E_WM_PID ]] || [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }; then
+    return 0
+  fi
+  if ((asked++ % 20 == 0)); then
+    if [[ -n $E2E_WM_PID ]]; then
+      xdotool windowactivate "$1" >/dev/null 2>&1 || true
+    else
+      xdotool windowfocus "$1" >/dev/null 2>&1 || true
     fi
-    sleep 0.1
-  done
-  e2e_fail "no visible window with $kind '$pattern' on $DISPLAY within $timeout s"
+  fi
+  return 1
+}
+
+# Qt answers a window manager's ping (_NET_WM_PING) as it reads it from the X server,
+# after the events before it but before it hands those on to the widgets. A second ping,
+# sent once the first is answered, is read in a later pass of its event loop: after the
+# widgets have handled those events and the repaints they asked for have run. So the
+# second answer means the program has handled and drawn everything sent before the
+# first. (One ping is not enough: a shot taken after it can miss a repaint.)
+e2e_settle() {
+  [[ -n ${E2E_WM_PING:-} && -x $E2E_WM_PING ]] ||
+    e2e_fail "e2e_settle: E2E_WM_PING does not name the wm_ping helper (built in tests/e2e)"
+  "$E2E_WM_PING" "$1" 2 10 || e2e_fail "window $1 did not answer a ping within 10 s"
 }
 
 e2e_no_window() {

@@ -39,69 +39,78 @@ start_login() { # DRIVE
 }
 
 open_dialog() { # the welcome window's Login button has the focus
-  xdotool windowactivate --sync "$WELCOME" >/dev/null 2>&1 || true
+  e2e_focus "$WELCOME"
   xdotool key --clearmodifiers Return
   DIALOG=$(e2e_wait_window --name '^考生登录$' 10)
-  xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1 || true
-  sleep 0.3
+  e2e_focus "$DIALOG"
 }
 
 . "$(dirname "$0")/boxes.sh"
 
 expect_no_more_boxes() {
-  sleep 0.5
+  # A box the program opens in answer to what it was sent is echoed by the time it has
+  # caught up with it; the grace watches for one that comes later.
+  if kill -0 "$LOGIN_PID" 2>/dev/null && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
+  e2e_quiet
   local n
   n=$(boxes | wc -l)
   ((n == seen)) || e2e_fail "$case: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
 }
 
-keys() { xdotool key --clearmodifiers --delay 40 "$@"; sleep 0.2; }
-type_ascii() { xdotool type --clearmodifiers --delay 40 "$1"; sleep 0.2; }
-# Every character outside the keyboard's map gets a free key of its own first, and the
-# program is given time to see the new map: left to xdotool, a key is remapped per
-# character while typing, and a loaded client that reads the key before the new map loses
-# the character.
-type_chinese() {
+# Keys to the focused window reach the program in the order sent: none needs a wait.
+keys() { xdotool key --clearmodifiers --delay 40 "$@"; }
+type_ascii() { xdotool type --clearmodifiers --delay 40 "$1"; }
+# chinese_keys TEXT: every character of TEXT outside the keyboard's map gets a free key of
+# its own, once, before the program starts, so that it reads the new map with its first
+# look at the keyboard. Left to xdotool, a key is remapped per character while typing,
+# and a client that reads the key before the new map loses the character; a map changed
+# while the program runs would need a wait for the program to have seen it.
+chinese_keys() {
   local LC_ALL=C.UTF-8 # characters, not bytes, for read -n1 and printf
-  local text=$1 ch code i=0 changes=()
+  local text=$1 ch code i=0 changes=() map
   local -a free
-  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 && $2 >= 200 { print $2 }')
+  map=$(xmodmap -pke)
+  mapfile -t free < <(awk 'NF == 3 && $2 >= 200 { print $2 }' <<<"$map")
   while IFS= read -r -n1 ch; do
     [[ -z $ch || $ch == [[:ascii:]] ]] && continue
     code=$(printf 'U%04X' "'$ch")
-    xmodmap -pke | grep -qw "$code" && continue
+    grep -qw "$code" <<<"$map" && continue
     ((i < ${#free[@]})) || e2e_fail "$case: no free key for $ch"
     changes+=(-e "keycode ${free[i]} = $code $code")
     i=$((i + 1))
   done <<<"$text"
-  if ((${#changes[@]} > 0)); then
-    xmodmap "${changes[@]}"
-    sleep 0.5
-  fi
+  if ((${#changes[@]} > 0)); then xmodmap "${changes[@]}"; fi
+}
+type_chinese() { # TEXT, its characters given keys by chinese_keys
+  local LC_ALL=C.UTF-8 text=$1 ch map
+  # The whole map first: grep -q on a pipe may end xmodmap early, failing the pipe.
+  map=$(xmodmap -pke)
+  while IFS= read -r -n1 ch; do
+    [[ -z $ch || $ch == [[:ascii:]] ]] && continue
+    grep -qw "$(printf 'U%04X' "'$ch")" <<<"$map" ||
+      e2e_fail "$case: $ch has no key: give it one with chinese_keys before the program starts"
+  done <<<"$text"
   xdotool type --clearmodifiers --delay 120 "$text"
-  sleep 0.3
 }
 
 click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
   xdotool mousemove --window "$DIALOG" 400 316 click 1
-  sleep 0.3
 }
 
 # quick_click X Y: a click at client X,Y whose press and release reach the program
 # together, as from a fast hand or while the program is busy: it is stopped meanwhile.
+# xdotool ends with a round trip to the X server, so the click has been made (and its
+# events queued for the stopped program) when it returns.
 quick_click() {
   xdotool mousemove --window "$DIALOG" "$1" "$2"
-  sleep 0.1
   kill -STOP "$LOGIN_PID"
   xdotool click 1
-  sleep 0.1
   kill -CONT "$LOGIN_PID"
-  sleep 0.3
 }
 
-wait_box_window() { # a box is on the screen and has been drawn
+wait_box_window() { # a box is on the screen and the dialog behind it drawn as it stands
   e2e_wait_window --name '^上机考试$' 10 >/dev/null
-  sleep 0.3
+  e2e_settle "$DIALOG"
 }
 
 looks_as() { # A B same|differ: compare two shots
@@ -143,10 +152,10 @@ fill_entries() {
   type_ascii "$1"
 }
 
-close_window() { # ID: the window system's close command
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+close_window() { # ID: the window system's close command; returns once ID is gone
+  e2e_focus "$1"
   xdotool key --clearmodifiers alt+F4
-  sleep 0.5
+  e2e_wait_gone "$1"
 }
 
 # A mount of its own in $mnt: tmpfs of SIZE, detached at exit. Not to be called in $(...):
@@ -159,6 +168,7 @@ scratch_tmpfs() {
 }
 
 NAME=' 张 三 '
+chinese_keys "$NAME"
 drive=$(e2e_make_drive)
 
 case $case in
@@ -242,10 +252,10 @@ case $case in
     keys Tab
     expect_box "$(msg PaperCodeBad)"
     xdotool mousemove 0 0
-    sleep 0.3
+    e2e_settle "$DIALOG"
     button_shot "$E2E_TMP/away.png"
     xdotool mousemove --window "$DIALOG" 400 316
-    sleep 0.3
+    e2e_settle "$DIALOG"
     button_shot "$E2E_TMP/hover.png"
     looks_as "$E2E_TMP/away.png" "$E2E_TMP/hover.png" differ
     quick_click 400 316
@@ -253,12 +263,14 @@ case $case in
     button_shot "$E2E_TMP/behind.png" # a blocked window shows no hover: as with the pointer away
     looks_as "$E2E_TMP/behind.png" "$E2E_TMP/away.png" same
     expect_box "$(msg PaperCodeBad)"
+    e2e_settle "$DIALOG"
     button_shot "$E2E_TMP/after.png"
     looks_as "$E2E_TMP/after.png" "$E2E_TMP/hover.png" same
     expect_no_more_boxes
     # Held down a while: no box before the release, then one, which takes the first click.
     xdotool mousemove --window "$DIALOG" 400 316 mousedown 1
-    sleep 0.5
+    e2e_settle "$DIALOG"
+    e2e_quiet
     e2e_no_window --name '^上机考试$'
     xdotool mouseup 1
     expect_box "$(msg PaperCodeBad)" click

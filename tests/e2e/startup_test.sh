@@ -42,7 +42,7 @@ expect_no_maps() {
 
 close_by_alt_f4() {
   local id=$1
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  e2e_focus "$id"
   xdotool key --clearmodifiers alt+F4
 }
 
@@ -160,7 +160,7 @@ login_key)
   start_login "$drive"
   id=$(e2e_wait_window --name "$welcome" 20)
   for key in Return space; do
-    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    e2e_focus "$id"
     xdotool key --clearmodifiers "$key"
     dialog=$(e2e_wait_window --name '^考生登录$' 10)
     close_by_alt_f4 "$dialog"
@@ -187,7 +187,7 @@ readonly)
   _e2e_poll 10 "grep -q '^\[error\]' '$E2E_TMP/login.out'" || e2e_fail "no error box echoed"
   [[ "$(grep '^\[error\]' "$E2E_TMP/login.out")" == '[error] I/O error 19.' ]] ||
     e2e_fail "error box: $(grep '^\[error\]' "$E2E_TMP/login.out")"
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  e2e_focus "$box"
   xdotool key --clearmodifiers Return
   id=$(e2e_wait_window --name "$welcome" 20)
   [[ -z $(ls -A "$mnt") ]] || e2e_fail "read-only drive holds: $(ls -A "$mnt")"

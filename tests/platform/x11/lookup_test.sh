@@ -90,7 +90,7 @@ _e2e_poll 5 '[[ $("$probe" "KAM Torvane") == "found $upper_id" ]]' ||
   fail_case stacking "after raising the upper window again, probe said '$("$probe" "KAM Torvane")'"
 "$probe" "KAM Torvane" 0x1400 0 0 >/dev/null
 _e2e_poll 5 '! kill -0 $upper_pid 2>/dev/null' || fail_case stacking "upper window received nothing"
-sleep 0.3
+e2e_quiet
 grep -q '^message' "$E2E_TMP/lower.out" && fail_case stacking "lower window was told too"
 stop_fake "$lower_pid"
 
