@@ -18,13 +18,19 @@ namespace {
 
 const QString kEnter = QStringLiteral("\r");
 
+// A key held with Alt, and not with Ctrl too, is a system key: a command for the window
+// system, never a character. AltGr, which types characters on some layouts, is not Alt
+// (Qt reports it as the group switch).
+bool IsSystemKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
+}
+
 // Whether a key press types a character, as the key-press hook sees them: printable
 // characters and the control characters of Backspace, Enter, Esc and Ctrl+letter. Delete
-// and keys pressed with Alt edit or command, they type nothing.
+// edits, it types nothing.
 bool TypesCharacter(const QKeyEvent& event) {
-  if (event.text().isEmpty() || event.key() == Qt::Key_Delete) return false;
-  const Qt::KeyboardModifiers mods = event.modifiers();
-  return !(mods & Qt::AltModifier) || (mods & Qt::ControlModifier);
+  return !event.text().isEmpty() && event.key() != Qt::Key_Delete;
 }
 
 }  // namespace
@@ -46,6 +52,12 @@ std::string LineEdit::TextCp936() const {
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {
+  if (IsSystemKey(*event) && TypesCharacter(*event)) {
+    // Neither the hook nor the field sees its character; the window's own handling of
+    // system keys is the window manager's (Alt+F4 never reaches the field).
+    event->ignore();
+    return;
+  }
   if (!key_press_ || !TypesCharacter(*event)) {
     QLineEdit::keyPressEvent(event);
     return;

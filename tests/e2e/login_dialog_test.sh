@@ -84,6 +84,7 @@ click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
   xdotool mousemove --window "$DIALOG" 400 316 click 1
   sleep 0.3
 }
+click_confirm_now() { xdotool mousemove --window "$DIALOG" 400 316 click 1; }
 
 # quick_click X Y: a click at client X,Y whose press and release reach the program
 # together, as from a fast hand or while the program is busy: it is stopped meanwhile.
@@ -171,6 +172,36 @@ scratch_tmpfs() {
   mkdir -p "$mnt"
   mount -t tmpfs -o "size=$1" tmpfs "$mnt" || e2e_fail "$case: cannot mount tmpfs (needs root)"
   e2e_defer "umount -l '$mnt'"
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls until COMMAND succeeds; the case fails, saying
+# that WHAT did not happen, once SECONDS have passed.
+wait_for() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) ||
+      e2e_fail "$case: $what not within $seconds s; boxes so far: $(boxes | tr '\n' ' ')"
+    sleep 0.05
+  done
+}
+has_keyboard() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+no_window_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# Opens the dialog from the welcome window, whose Login button has the focus, and returns
+# once the dialog has the keyboard: the keys sent from then on reach it.
+show_dialog() {
+  xdotool windowactivate "$WELCOME" >/dev/null 2>&1 || true
+  wait_for 10 "the welcome window taking the keyboard" has_keyboard "$WELCOME"
+  xdotool key Return
+  DIALOG=$(e2e_wait_window --name '^考生登录$' 10)
+  wait_for 10 "the dialog taking the keyboard" has_keyboard "$DIALOG"
+}
+
+# No box beyond those dealt with, once the program has ended.
+no_more_boxes_after_exit() {
+  (($(boxes | wc -l) == seen)) || e2e_fail "$case: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
 }
 
 NAME=' 张 三 '
@@ -400,6 +431,35 @@ case $case in
     close_window "$WELCOME"
     e2e_wait_exit "$LOGIN_PID" 15 0
     tag_gone "$mnt"
+    ;;
+  alt_keys)
+    # Keys held with Alt type nothing in any field, filtered or not, letters, digits and
+    # punctuation alike; the window manager's Alt+F4 still closes the dialog, which keeps
+    # its entries. Nothing waits between the keys: the program takes them in order.
+    start_login "$drive"
+    show_dialog
+    for _ in 1 2; do
+      xdotool type --delay 40 12345
+      xdotool key --delay 40 alt+a alt+1 alt+minus
+      xdotool type --delay 40 67890
+      xdotool key Return
+    done
+    xdotool type --delay 40 wang
+    xdotool key --delay 40 alt+b alt+2 alt+comma
+    xdotool type --delay 40 li
+    xdotool key Return
+    xdotool type --delay 40 vb
+    xdotool key --delay 40 alt+c alt+3 alt+period
+    xdotool type --delay 40 1
+    xdotool key alt+F4
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    tag_gone "$drive"
+    show_dialog
+    click_confirm_now
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 WANGLI VB1
+    no_more_boxes_after_exit
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac

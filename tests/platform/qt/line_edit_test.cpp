@@ -134,6 +134,47 @@ TEST_F(EditWindow, HasNoLengthLimit) {
   EXPECT_EQ(first_->text().size(), long_text.size());
 }
 
+// A key press as X11 hands it to Qt: the key, its modifiers and the text xkb gives it
+// (Ctrl+V carries 0x16, Ctrl+Alt+A 0x01; AltGr is the group switch, not Alt).
+struct KeyCase {
+  const char* what;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  const char* text;
+  bool hooked;          // the field has a key-press hook that keeps every character
+  const char* reached;  // what the hook saw
+  const char* field;    // the field's text afterwards; the clipboard holds "p"
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
+class KeyWithModifiers : public EditWindow, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyWithModifiers, AltKeysTypeNothingAndCtrlKeysReachTheHook) {
+  const KeyCase& c = GetParam();
+  if (c.hooked) first_->SetKeyPressHook([this](char& key) { seen_.push_back(key); });
+  QApplication::clipboard()->setText("p");
+  QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+  QApplication::sendEvent(first_, &press);
+  EXPECT_EQ(seen_, c.reached);
+  EXPECT_EQ(first_->text(), c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyWithModifiers,
+    testing::Values(KeyCase{"AltLetter", Qt::Key_A, Qt::AltModifier, "a", true, "", ""},
+                    KeyCase{"AltShiftLetter", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, "A",
+                            true, "", ""},
+                    KeyCase{"AltDigit", Qt::Key_1, Qt::AltModifier, "1", true, "", ""},
+                    KeyCase{"AltMinus", Qt::Key_Minus, Qt::AltModifier, "-", true, "", ""},
+                    KeyCase{"AltEnter", Qt::Key_Return, Qt::AltModifier, "\r", true, "", ""},
+                    KeyCase{"AltLetterUnhooked", Qt::Key_A, Qt::AltModifier, "a", false, "", ""},
+                    KeyCase{"AltGr", Qt::Key_At, Qt::GroupSwitchModifier, "@", true, "@", "@"},
+                    KeyCase{"CtrlV", Qt::Key_V, Qt::ControlModifier, "\x16", true, "\x16", "P"},
+                    KeyCase{"CtrlAltA", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "\x01",
+                            true, "\x01", ""}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
+
 TEST_F(EditWindow, ExitHookRunsDeferredWhenFocusMovesWithinTheWindow) {
   std::vector<std::string> exits;
   first_->SetExitHook([&] { exits.push_back("first"); });

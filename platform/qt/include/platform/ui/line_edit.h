@@ -29,7 +29,9 @@ class LineEdit : public QLineEdit {
 
   // Runs for each character typed or committed by an input method, one code page 936
   // byte at a time. Enter (13) reaches it as a key of its own and is never inserted.
-  // Text pasted or dropped does not pass through it.
+  // Text pasted or dropped does not pass through it. A key held with Alt (not AltGr, and
+  // not Ctrl+Alt) is a system key: it reaches no hook and types nothing, hook or none;
+  // Ctrl keys bring their control characters (Ctrl+V 0x16).
   void SetKeyPressHook(KeyPressHook hook) { key_press_ = std::move(hook); }
 
   // Runs after the focus has moved from this field to another control of its window, by
