@@ -6,11 +6,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPointer>
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include "held_input.h"
 #include "platform/cp936.h"
 
 namespace platform::ui {
@@ -44,6 +45,10 @@ LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
   setMaxLength(std::numeric_limits<int>::max());
   setValidator(new FieldValidator(this));
   connect(qApp, &QApplication::focusChanged, this, &LineEdit::OnFocusChanged);
+}
+
+LineEdit::~LineEdit() {
+  if (held_) held_->Paid(this);
 }
 
 std::string LineEdit::TextCp936() const {
@@ -110,7 +115,12 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
     return;
   }
   exit_state_ = ExitState::kPending;
-  qApp->installEventFilter(this);
+  // Input for the window that comes from now on waits until the hook has run.
+  held_ = &HeldInput::Of(*window());
+  held_->Owe(this, [this] {
+    if (exit_state_ == ExitState::kPending) RunExit();
+  });
+  window()->installEventFilter(this);
   // Deferred: a modal box opened inside the focus change of a mouse press would leave the
   // pressed button down.
   QMetaObject::invokeMethod(this, &LineEdit::RunExitUnlessPointerHeld, Qt::QueuedConnection);
@@ -118,38 +128,25 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
 
 void LineEdit::RunExitUnlessPointerHeld() {
   if (exit_state_ != ExitState::kPending) return;
-  // A press that is still held waits for its release (eventFilter): a box opened now
-  // would block the window before the release reaches the control being clicked, and
-  // that control would stay pressed.
+  // A press that is still held waits for its release (HeldInput runs the hook then, before
+  // the release reaches any control): a box opened now would block the window before the
+  // release reaches the control being clicked, and that control would stay pressed. The
+  // queued run may also come after the release: X hands a quick click's press and release
+  // over together, and Qt delivers both before queued work.
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   RunExit();
 }
 
 bool LineEdit::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-      // The first object to see a release is the window it goes to, before any control.
-      // The queued run may not have come yet: X hands a quick click's press and release
-      // over together, and Qt delivers both before queued work. Running the hook here,
-      // the control being clicked sees the release after it.
-      if (exit_state_ == ExitState::kPending &&
-          static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-        RunExit();
-      }
-      break;
-    case QEvent::WindowBlocked:
-      // The hook opened a box: the click that took the focus ends here. The button lets go
-      // at once, not only when the box takes the focus, so that it is never painted
-      // pressed behind the box, and the release that follows clicks nothing.
-      if (exit_state_ == ExitState::kRunning && watched == window()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(exit_to_.data());
-            button != nullptr && button->isDown()) {
-          button->setDown(false);
-        }
-      }
-      break;
-    default:
-      break;
+  // The hook opened a box: the click that took the focus ends here. The button lets go at
+  // once, not only when the box takes the focus, so that it is never painted pressed
+  // behind the box, and the release that follows clicks nothing.
+  if (event->type() == QEvent::WindowBlocked && exit_state_ == ExitState::kRunning &&
+      watched == window()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(exit_to_.data());
+        button != nullptr && button->isDown()) {
+      button->setDown(false);
+    }
   }
   return false;
 }
@@ -171,7 +168,9 @@ void LineEdit::RunExit() {
   }
   exit_state_ = ExitState::kNone;
   exit_to_ = nullptr;
-  qApp->removeEventFilter(this);
+  window()->removeEventFilter(this);
+  // Last: the input that waited may now be delivered, and may leave this field again.
+  if (QPointer<HeldInput> held = std::exchange(held_, nullptr)) held->Paid(this);
 }
 
 }  // namespace platform::ui

@@ -28,7 +28,8 @@ expect_box() {
     xdotool key --clearmodifiers Return
   fi
   tries=50
-  while ((tries-- > 0)) && xdotool search --onlyvisible --name '^上机考试$' >/dev/null 2>&1; do
+  # This box, not any: the next may follow at once.
+  while ((tries-- > 0)) && xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; do
     sleep 0.1
   done
   ((tries > 0)) || e2e_fail "$case: the box did not go"

@@ -199,6 +199,36 @@ show_dialog() {
   wait_for 10 "the dialog taking the keyboard" has_keyboard "$DIALOG"
 }
 
+# Bytes the program has not yet read from its sockets (its X connection among them).
+unread() { ss -xpn | awk -v p="pid=$LOGIN_PID," 'index($0, p) { n += $3 } END { print n + 0 }'; }
+unread_at_least() { (($(unread) >= $1)); }
+
+# together BYTES COMMAND...: the input COMMAND sends reaches the program all at once, as
+# it reaches a busy program. The program is stopped meanwhile and goes on once its socket
+# holds at least BYTES more (an X key event is 32 bytes, a click several hundred).
+together() {
+  local bytes=$1 base
+  shift
+  kill -STOP "$LOGIN_PID"
+  e2e_defer "kill -CONT $LOGIN_PID 2>/dev/null"
+  base=$(unread)
+  "$@"
+  wait_for 10 "the input reaching the stopped program" unread_at_least $((base + bytes))
+  kill -CONT "$LOGIN_PID"
+}
+
+# Types entries up to the paper-code field, which gets $1, moving on with Tab: a nine-digit
+# ticket number twice, which the confirmation refuses, and a name. The focus stays there.
+fill_entries_by_tab() {
+  xdotool type --delay 40 123456789
+  xdotool key Tab
+  xdotool type --delay 40 123456789
+  xdotool key Tab
+  xdotool type --delay 40 li
+  xdotool key Tab
+  xdotool type --delay 40 "$1"
+}
+
 # No box beyond those dealt with, once the program has ended.
 no_more_boxes_after_exit() {
   (($(boxes | wc -l) == seen)) || e2e_fail "$case: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
@@ -460,6 +490,27 @@ case $case in
     e2e_wait_exit "$LOGIN_PID" 15 0
     record_is "$drive" 1234567890 WANGLI VB1
     no_more_boxes_after_exit
+    ;;
+  enter_twice | enter_click)
+    # The code VB and a second Enter, or a click on Button1, that reaches the busy program
+    # together with the Enter that leaves the paper-code field: the field's exit check
+    # comes first and sends the focus back, and the waiting input then reaches the field
+    # and leaves it once more. The code message twice; the confirmation never runs.
+    start_login "$drive"
+    show_dialog
+    fill_entries_by_tab vb
+    if [[ $case == enter_twice ]]; then
+      together 128 xdotool key Return Return
+    else
+      xdotool mousemove --window "$DIALOG" 400 316
+      together 128 xdotool key Return click 1
+    fi
+    expect_box "$(msg PaperCodeBad)"
+    expect_box "$(msg PaperCodeBad)"
+    expect_no_more_boxes
+    no_record "$drive"
+    tag_there "$drive"
+    still_running
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac

@@ -231,6 +231,76 @@ TEST_F(EditWindow, ExitHookThatLeavesTheFieldAgainRunsOnceMore) {
   EXPECT_EQ(QApplication::focusWidget(), second_);
 }
 
+// Input that comes together with the Tab that leaves the first field, so that it arrives
+// while the first field's exit hook is owed: it waits for the hook, whether the hook
+// accepts, refuses (sends the focus back, as a failed check does) or refuses with a box,
+// and then goes where the focus is, or the pointer. The hook runs once per leaving.
+enum class Then { kKeyX, kTab, kClickButton };
+enum class Hook { kAccepts, kRefuses, kRefusesWithBox };
+
+struct HeldCase {
+  const char* what;
+  Then then;
+  Hook hook;
+  std::vector<std::string> log;  // "exit" per hook run, "click" per click on the button
+  int focus;                     // 1: first field, 2: second, 3: button
+  const char* first;             // the fields' texts
+  const char* second;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class InputWhileExitOwed : public EditWindow, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(InputWhileExitOwed, WaitsForTheHookThenGoesWhereTheFocusIs) {
+  const HeldCase& c = GetParam();
+  dialog_test::BoxWatcher boxes;
+  std::vector<std::string> log;
+  QObject::connect(button_, &QPushButton::clicked, [&] { log.push_back("click"); });
+  first_->SetExitHook([&] {
+    log.push_back("exit");
+    if (c.hook == Hook::kRefusesWithBox) platform::ui::ShowMessage(dialog_test::App(), "no");
+    if (c.hook != Hook::kAccepts) first_->setFocus();
+  });
+  const dialog_test::Input then[] = {dialog_test::KeyInput(Qt::Key_X, "x"),
+                                     dialog_test::KeyInput(Qt::Key_Tab, "\t"),
+                                     dialog_test::ClickInput(button_)};
+  dialog_test::SendTogether(
+      window_, {dialog_test::KeyInput(Qt::Key_Tab, "\t"), then[static_cast<int>(c.then)]});
+  dialog_test::Settle();
+  EXPECT_EQ(log, c.log);
+  QWidget* const controls[] = {first_, second_, button_};
+  EXPECT_EQ(QApplication::focusWidget(), controls[c.focus - 1]);
+  EXPECT_EQ(first_->text(), c.first);
+  EXPECT_EQ(second_->text(), c.second);
+  const auto exits = std::count(c.log.begin(), c.log.end(), "exit");
+  EXPECT_EQ(boxes.boxes().size(), c.hook == Hook::kRefusesWithBox ? exits : 0);
+  EXPECT_FALSE(button_->isDown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputWhileExitOwed,
+    testing::Values(
+        HeldCase{"KeyAfterAcceptance", Then::kKeyX, Hook::kAccepts, {"exit"}, 2, "", "X"},
+        HeldCase{"KeyAfterRefusal", Then::kKeyX, Hook::kRefuses, {"exit"}, 1, "X", ""},
+        HeldCase{"KeyAfterBox", Then::kKeyX, Hook::kRefusesWithBox, {"exit"}, 1, "X", ""},
+        HeldCase{"TabAfterBox", Then::kTab, Hook::kRefusesWithBox, {"exit", "exit"}, 1, "", ""},
+        HeldCase{"ClickAfterAcceptance",
+                 Then::kClickButton,
+                 Hook::kAccepts,
+                 {"exit", "click"},
+                 3,
+                 "",
+                 ""},
+        HeldCase{"ClickAfterBox",
+                 Then::kClickButton,
+                 Hook::kRefusesWithBox,
+                 {"exit", "exit"},
+                 1,
+                 "",
+                 ""}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.what); });
+
 struct ClickCase {
   dialog_test::Click how;
   bool box;  // whether the exit hook opens a message box
