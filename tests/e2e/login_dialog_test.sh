@@ -181,8 +181,8 @@ wait_for() {
   shift 2
   deadline=$((SECONDS + seconds))
   until "$@"; do
-    ((SECONDS < deadline)) ||
-      e2e_fail "$case: $what not within $seconds s; boxes so far: $(boxes | tr '\n' ' ')"
+    ((SECONDS < deadline)) || e2e_fail "$case: $what not within $seconds s;" \
+      "${last_frame:+last outer frame seen: $last_frame;} boxes so far: $(boxes | tr '\n' ' ')"
     sleep 0.05
   done
 }
@@ -227,6 +227,48 @@ fill_entries_by_tab() {
   xdotool type --delay 40 li
   xdotool key Tab
   xdotool type --delay 40 "$1"
+}
+
+# The outer frame of a window, its client area with the window manager's
+# _NET_FRAME_EXTENTS, as "X Y WIDTH HEIGHT", also kept in last_frame; nothing while the
+# window is not framed.
+last_frame=
+outer_frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
+  [[ -n $h && -n $b ]] || return 1
+  last_frame="$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+  echo "$last_frame"
+}
+frame_centred() { # ID: centred on the 1024 x 768 screen within 1 px
+  local fx fy fw fh
+  outer_frame "$1" >/dev/null || return 1
+  read -r fx fy fw fh <<<"$last_frame"
+  ((2 * fx + fw >= 1022 && 2 * fx + fw <= 1026 && 2 * fy + fh >= 766 && 2 * fy + fh <= 770))
+}
+frame_at() { # ID X Y: the outer frame's top-left corner
+  local fx fy rest
+  outer_frame "$1" >/dev/null || return 1
+  read -r fx fy rest <<<"$last_frame"
+  ((fx == $2 && fy == $3))
+}
+# The box that is showing has its outer frame centred on the screen.
+expect_centred_box() {
+  local box
+  box=$(e2e_wait_window --name '^上机考试$' 10)
+  wait_for 5 "a box centred by its outer frame" frame_centred "$box"
+}
+# A form with the outer size WIDTH x HEIGHT shows centred by it: its frame's top-left
+# corner is where a frame of that size is centred.
+expect_form_centred() { # ID WIDTH HEIGHT
+  wait_for 5 "window $1 centred by its outer size $2 x $3" \
+    frame_at "$1" $(((1024 - $2) / 2)) $(((768 - $3) / 2))
+}
+moved_from() { # ID X Y: the outer frame is elsewhere now
+  ! frame_at "$@"
 }
 
 # No box beyond those dealt with, once the program has ended.
@@ -511,6 +553,56 @@ case $case in
     no_record "$drive"
     tag_there "$drive"
     still_running
+    ;;
+  boxes_centred)
+    # Every box has its outer frame centred on the screen: the first of the run, which
+    # shows before the window manager has framed any, those after it, and the error box.
+    scratch_tmpfs 256k
+    mkdir "$mnt/Source"
+    start_login "$mnt"
+    show_dialog
+    for _ in 1 2; do
+      xdotool key Return # Edit1 is empty
+      expect_centred_box
+      expect_box "$(msg TicketLength)"
+    done
+    xdotool type --delay 40 1234567890
+    xdotool key Return
+    xdotool type --delay 40 1234567890
+    xdotool key Return
+    xdotool type --delay 40 li
+    xdotool key Return
+    xdotool type --delay 40 vb1
+    xdotool key Return # on to Button1
+    mount -o remount,ro "$mnt"
+    xdotool key Return
+    expect_centred_box
+    expect_box '[error] I/O error 19.'
+    ;;
+  dialog_recentred)
+    # The welcome window and the dialog show centred by their outer sizes, and the dialog
+    # again so after it was dragged away by its caption and closed.
+    start_login "$drive"
+    expect_form_centred "$WELCOME" 570 356
+    show_dialog
+    expect_form_centred "$DIALOG" 556 450
+    outer_frame "$DIALOG" >/dev/null
+    read -r fx fy _ <<<"$last_frame"
+    # Held on the caption, the pointer goes up and left a pixel at a time until the window
+    # manager has begun the move and the dialog follows.
+    xdotool mousemove --sync $((fx + 100)) $((fy + 10)) mousedown 1
+    dragged=0
+    drag_on() {
+      dragged=$((dragged + 1))
+      xdotool mousemove --sync $((fx + 100 - dragged)) $((fy + 10 - dragged))
+      moved_from "$DIALOG" "$fx" "$fy"
+    }
+    wait_for 10 "the dialog following a drag by its caption" drag_on
+    xdotool mouseup 1
+    xdotool key alt+F4
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    show_dialog
+    expect_form_centred "$DIALOG" 556 450
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac
