@@ -41,6 +41,8 @@ HeldInput& HeldInput::Of(QWidget& window) {
 
 HeldInput::HeldInput(QWidget& window) : QObject(&window), window_(window) {}
 
+HeldInput::~HeldInput() { Unwatch(); }
+
 void HeldInput::Owe(QObject* field, std::function<void()> at_release) {
   debts_.push_back({field, std::move(at_release)});
   Watch();

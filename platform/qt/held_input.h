@@ -26,6 +26,7 @@ class HeldInput : public QObject {
  public:
   // The one of that top-level window, made on first use; it goes with the window.
   static HeldInput& Of(QWidget& window);
+  ~HeldInput() override;
 
   // The field owes its exit hook from now on. at_release runs when the pointer's buttons
   // are all released while the exit is owed, before the release reaches any control: a
