@@ -8,7 +8,6 @@
 #include "disk/login_record.h"
 #include "login/entry_rules.h"
 #include "login/messages.h"
-#include "platform/cp936.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/line_edit.h"
@@ -18,16 +17,15 @@ namespace login {
 namespace {
 
 constexpr char kEnter = 13;
-const QColor kBlue{0, 0, 255};
 // The dialog is made hidden at start-up and may never be shown: its controls take their
 // fonts when it first shows.
 constexpr auto kAtShowing = platform::ui::Settle::kWhenShown;
 
 QLabel* MakeLabel(QWidget& parent, const char* utf8_caption, int left, int top) {
-  auto* label = new QLabel(platform::ui::FromCp936(platform::Cp936Literal(utf8_caption)), &parent);
+  auto* label = new QLabel(platform::ui::FixedCaption(utf8_caption), &parent);
   platform::ui::SetBounds(*label, left, top, 114, 19);
   platform::ui::SetFont(*label, platform::ui::MakeFont("宋体", 19), kAtShowing);
-  platform::ui::SetTextColor(*label, kBlue);
+  platform::ui::SetTextColor(*label, platform::ui::kBlue);
   return label;
 }
 
@@ -41,7 +39,7 @@ platform::ui::LineEdit* MakeEdit(QWidget& parent, int left, int top, int width) 
 }  // namespace
 
 TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : Form(app), fs_(fs) {
-  setWindowTitle(platform::ui::FromCp936(platform::Cp936Literal("考生登录")));
+  setWindowTitle(platform::ui::FixedCaption("考生登录"));
   SetOuterSize(556, 450);
   SetScreenCentered(true);
 
@@ -55,9 +53,9 @@ TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : For
   Edit2 = MakeEdit(*this, 216, 120, 233);
   Edit3 = MakeEdit(*this, 216, 184, 121);
   Edit4 = MakeEdit(*this, 216, 248, 121);
-  Button1 = platform::ui::MakeButton(*this, platform::Cp936Literal("确  认"));
+  Button1 = platform::ui::MakeButton(*this, platform::ui::FixedCaption("确  认"),
+                                     platform::ui::MakeFont("隶书", 21, true), kAtShowing);
   platform::ui::SetBounds(*Button1, 352, 296, 99, 41);
-  platform::ui::SetFont(*Button1, platform::ui::MakeFont("隶书", 21, true), kAtShowing);
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Edit3);
   QWidget::setTabOrder(Edit3, Edit4);

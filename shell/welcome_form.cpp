@@ -18,15 +18,12 @@ namespace {
 using platform::Cp936Literal;
 namespace ui = platform::ui;
 
-const QColor kRed{255, 0, 0};
-const QColor kGreen{0, 128, 0};
-const QColor kBlue{0, 0, 255};
 constexpr const char* kLishu = "隶书";
 
 }  // namespace
 
 TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs_(fs) {
-  setWindowTitle(ui::FromCp936(Cp936Literal("等级考试")));
+  setWindowTitle(ui::FixedCaption("等级考试"));
   SetOuterSize(570, 356);
   SetScreenCentered(true);
 
@@ -34,12 +31,12 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetBounds(*Memo1, 16, 40, 529, 177);
   Memo1->setReadOnly(true);
   ui::SetTabStop(*Memo1, false);
-  ui::SetTextColor(*Memo1, kRed);
+  ui::SetTextColor(*Memo1, ui::kRed);
   ui::SetFieldColor(*Memo1, ui::kScrollBarColor);
 
-  Button1 = ui::MakeButton(*this, Cp936Literal("登 录"), ui::MakeFont(kLishu, 23));
+  Button1 = ui::MakeButton(*this, ui::FixedCaption("登 录"), ui::MakeFont(kLishu, 23));
   ui::SetBounds(*Button1, 464, 264, 97, 49);
-  ui::SetTextColor(*Button1, kGreen);
+  ui::SetTextColor(*Button1, ui::kGreen);
 
   Panel1 = ui::MakeLoweredPanel(*this);
   ui::SetBounds(*Panel1, 16, 8, 441, 313);
@@ -51,17 +48,17 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   ui::SetBounds(*Edit1, 120, 16, 177, 32);
   ui::SetTabStop(*Edit1, false);
   Edit1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ui::SetTextColor(*Edit1, kRed);
+  ui::SetTextColor(*Edit1, ui::kRed);
   ui::SetFieldColor(*Edit1, ui::kActiveBorderColor);
 
   Memo2 =
       ui::MakeMemo(*Panel1, NoticeLines(), ui::MakeFont(kLishu, 21, true), ui::Settle::kWhenShown);
   ui::SetBounds(*Memo2, 1, 56, 439, 256);
-  ui::SetTextColor(*Memo2, kBlue);
+  ui::SetTextColor(*Memo2, ui::kBlue);
 
-  Button2 = ui::MakeButton(*this, Cp936Literal("考试须知"), ui::MakeFont(kLishu, 23));
+  Button2 = ui::MakeButton(*this, ui::FixedCaption("考试须知"), ui::MakeFont(kLishu, 23));
   ui::SetBounds(*Button2, 288, 264, 129, 49);
-  ui::SetTextColor(*Button2, kGreen);
+  ui::SetTextColor(*Button2, ui::kGreen);
 
   // Memo1 (not a tab stop), Button1, Panel1 with Edit1 (not a tab stop) and Memo2, Button2.
   setTabOrder(Memo1, Button1);

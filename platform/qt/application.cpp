@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "centring.h"
 #include "platform/error_box_text.h"
 #include "platform/program_error.h"
 #include "platform/ui/box_echo.h"
@@ -40,7 +41,7 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }
 
-Application::Application(int& argc, char** argv) {
+Application::Application(int& argc, char** argv) : box_frame_(kClassicDialogFrame) {
   SetDisplayEnvironment();
   // The windows' WM_CLASS takes its class part from the application name.
   QCoreApplication::setApplicationName(QStringLiteral("exam-login"));
@@ -102,6 +103,9 @@ bool Application::Guard(const std::function<void()>& handler) {
 void Application::ShowErrorBox(const std::string& cp936_text) {
   QMessageBox box(QMessageBox::Critical, TitleText(), FromCp936(platform::ErrorBoxText(cp936_text)),
                   QMessageBox::Ok);
+  // Its size, as showing would settle it, so that it is centred by that from the start.
+  box.adjustSize();
+  CentreBoxOnScreen(box, box_frame_);
   EchoBox("error", box.text());
   box.exec();
 }

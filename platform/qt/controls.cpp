@@ -119,6 +119,8 @@ QString FromCp936(std::string_view cp936) {
   return text;
 }
 
+QString FixedCaption(std::string_view utf8) { return FromCp936(Cp936Literal(utf8)); }
+
 void SetBounds(QWidget& control, int left, int top, int width, int height) {
   control.setGeometry(left, top, width, height);
 }
@@ -157,18 +159,11 @@ QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines
   return memo;
 }
 
-QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption) {
-  auto* button = new QPushButton(FromCp936(cp936_caption), &parent);
-  // A focused button is clicked by Enter as well as by space, also outside a dialog.
-  button->setAutoDefault(true);
-  button->setFocusPolicy(Qt::StrongFocus);
-  return button;
-}
-
-QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption, const QFont& font) {
+QPushButton* MakeButton(QWidget& parent, const QString& caption, const QFont& font, Settle when) {
   auto* button = new QPushButton(&parent);
-  button->setFont(font);
-  button->setText(FromCp936(cp936_caption));
+  SetFont(*button, font, when);
+  button->setText(caption);
+  // A focused button is clicked by Enter as well as by space, also outside a dialog.
   button->setAutoDefault(true);
   button->setFocusPolicy(Qt::StrongFocus);
   return button;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "centring.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
@@ -28,10 +29,9 @@ void Form::SetOuterSize(int width, int height) {
 void Form::CenterOnScreen() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect area = screen->geometry();
-  const int outer_width = width() + 2 * kFrameWidth;
-  const int outer_height = height() + kCaptionHeight + 2 * kFrameWidth;
-  move(area.x() + (area.width() - outer_width) / 2, area.y() + (area.height() - outer_height) / 2);
+  // The outer size the form was given: its client area with the classic frame.
+  const QMargins frame(kFrameWidth, kCaptionHeight + kFrameWidth, kFrameWidth, kFrameWidth);
+  PlaceFrame(*this, CentredFrameOrigin(screen->geometry(), size().grownBy(frame)));
 }
 
 std::function<void()> Form::Handler(std::function<void()> handler) {

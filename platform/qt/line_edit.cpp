@@ -6,11 +6,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPointer>
 #include <limits>
 #include <optional>
+#include <utility>
 
+#include "held_input.h"
 #include "platform/cp936.h"
 
 namespace platform::ui {
@@ -18,13 +19,19 @@ namespace {
 
 const QString kEnter = QStringLiteral("\r");
 
+// A key held with Alt, and not with Ctrl too, is a system key: a command for the window
+// system, never a character. AltGr, which types characters on some layouts, is not Alt
+// (Qt reports it as the group switch).
+bool IsSystemKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
+}
+
 // Whether a key press types a character, as the key-press hook sees them: printable
 // characters and the control characters of Backspace, Enter, Esc and Ctrl+letter. Delete
-// and keys pressed with Alt edit or command, they type nothing.
+// edits, it types nothing.
 bool TypesCharacter(const QKeyEvent& event) {
-  if (event.text().isEmpty() || event.key() == Qt::Key_Delete) return false;
-  const Qt::KeyboardModifiers mods = event.modifiers();
-  return !(mods & Qt::AltModifier) || (mods & Qt::ControlModifier);
+  return !event.text().isEmpty() && event.key() != Qt::Key_Delete;
 }
 
 }  // namespace
@@ -40,12 +47,22 @@ LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
   connect(qApp, &QApplication::focusChanged, this, &LineEdit::OnFocusChanged);
 }
 
+LineEdit::~LineEdit() {
+  if (held_) held_->Paid(this);
+}
+
 std::string LineEdit::TextCp936() const {
   std::optional<std::string> bytes = Utf8ToCp936(text().toUtf8().toStdString());
   return bytes ? *bytes : std::string();
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {
+  if (IsSystemKey(*event) && TypesCharacter(*event)) {
+    // Neither the hook nor the field sees its character; the window's own handling of
+    // system keys is the window manager's (Alt+F4 never reaches the field).
+    event->ignore();
+    return;
+  }
   if (!key_press_ || !TypesCharacter(*event)) {
     QLineEdit::keyPressEvent(event);
     return;
@@ -98,7 +115,12 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
     return;
   }
   exit_state_ = ExitState::kPending;
-  qApp->installEventFilter(this);
+  // Input for the window that comes from now on waits until the hook has run.
+  held_ = &HeldInput::Of(*window());
+  held_->Owe(this, [this] {
+    if (exit_state_ == ExitState::kPending) RunExit();
+  });
+  window()->installEventFilter(this);
   // Deferred: a modal box opened inside the focus change of a mouse press would leave the
   // pressed button down.
   QMetaObject::invokeMethod(this, &LineEdit::RunExitUnlessPointerHeld, Qt::QueuedConnection);
@@ -106,38 +128,25 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
 
 void LineEdit::RunExitUnlessPointerHeld() {
   if (exit_state_ != ExitState::kPending) return;
-  // A press that is still held waits for its release (eventFilter): a box opened now
-  // would block the window before the release reaches the control being clicked, and
-  // that control would stay pressed.
+  // A press that is still held waits for its release (HeldInput runs the hook then, before
+  // the release reaches any control): a box opened now would block the window before the
+  // release reaches the control being clicked, and that control would stay pressed. The
+  // queued run may also come after the release: X hands a quick click's press and release
+  // over together, and Qt delivers both before queued work.
   if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   RunExit();
 }
 
 bool LineEdit::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-      // The first object to see a release is the window it goes to, before any control.
-      // The queued run may not have come yet: X hands a quick click's press and release
-      // over together, and Qt delivers both before queued work. Running the hook here,
-      // the control being clicked sees the release after it.
-      if (exit_state_ == ExitState::kPending &&
-          static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-        RunExit();
-      }
-      break;
-    case QEvent::WindowBlocked:
-      // The hook opened a box: the click that took the focus ends here. The button lets go
-      // at once, not only when the box takes the focus, so that it is never painted
-      // pressed behind the box, and the release that follows clicks nothing.
-      if (exit_state_ == ExitState::kRunning && watched == window()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(exit_to_.data());
-            button != nullptr && button->isDown()) {
-          button->setDown(false);
-        }
-      }
-      break;
-    default:
-      break;
+  // The hook opened a box: the click that took the focus ends here. The button lets go at
+  // once, not only when the box takes the focus, so that it is never painted pressed
+  // behind the box, and the release that follows clicks nothing.
+  if (event->type() == QEvent::WindowBlocked && exit_state_ == ExitState::kRunning &&
+      watched == window()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(exit_to_.data());
+        button != nullptr && button->isDown()) {
+      button->setDown(false);
+    }
   }
   return false;
 }
@@ -159,7 +168,9 @@ void LineEdit::RunExit() {
   }
   exit_state_ = ExitState::kNone;
   exit_to_ = nullptr;
-  qApp->removeEventFilter(this);
+  window()->removeEventFilter(this);
+  // Last: the input that waited may now be delivered, and may leave this field again.
+  if (QPointer<HeldInput> held = std::exchange(held_, nullptr)) held->Paid(this);
 }
 
 }  // namespace platform::ui

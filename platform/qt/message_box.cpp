@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "centring.h"
 #include "platform/ui/application.h"
 #include "platform/ui/box_echo.h"
 #include "platform/ui/controls.h"
@@ -62,13 +63,9 @@ void ShowMessage(Application& app, const std::string& cp936_text) {
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  // Centred on the screen, whichever window is active.
+  // Centred on the screen by its outer frame, whichever window is active.
   box.adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    box.move(area.x() + (area.width() - box.width()) / 2,
-             area.y() + (area.height() - box.height()) / 2);
-  }
+  CentreBoxOnScreen(box, app.BoxFrame());
   ok->setFocus();
   EchoBox("message", text);
   box.exec();

@@ -32,5 +32,15 @@ expect_box() {
 
 _box_left_to_dialog() {
   ! kill -0 "$LOGIN_PID" 2>/dev/null || ! e2e_shown "$DIALOG" ||
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$DIALOG" ]]
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$DIALOG" ]] || _next_box_shown
+}
+
+# The next box may follow at once (input that waited for an exit handler), taking the
+# focus the dialog had for a moment only. $box is expect_box's box.
+_next_box_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^上机考试$' 2>/dev/null); do
+    [[ $id != "$box" ]] && return 0
+  done
+  return 1
 }

@@ -96,6 +96,7 @@ type_chinese() { # TEXT, its characters given keys by chinese_keys
 click_confirm() { # mouse on Button1 (client 352,296, 99 x 41)
   xdotool mousemove --window "$DIALOG" 400 316 click 1
 }
+click_confirm_now() { xdotool mousemove --window "$DIALOG" 400 316 click 1; }
 
 # quick_click X Y: a click at client X,Y whose press and release reach the program
 # together, as from a fast hand or while the program is busy: it is stopped meanwhile.
@@ -165,6 +166,93 @@ scratch_tmpfs() {
   mkdir -p "$mnt"
   mount -t tmpfs -o "size=$1" tmpfs "$mnt" || e2e_fail "$case: cannot mount tmpfs (needs root)"
   e2e_defer "umount -l '$mnt'"
+}
+
+# wait_for SECONDS WHAT COMMAND...: waits until COMMAND succeeds; the case fails, saying
+# that WHAT did not happen, once SECONDS have passed.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  e2e_wait_until "$seconds" "$@" || e2e_fail "$case: $what not within $seconds s;" \
+    "${last_frame:+last outer frame seen: $last_frame;} boxes so far: $(boxes | tr '\n' ' ')"
+}
+no_window_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# Bytes the program has not yet read from its sockets (its X connection among them).
+unread() { ss -xpn | awk -v p="pid=$LOGIN_PID," 'index($0, p) { n += $3 } END { print n + 0 }'; }
+unread_at_least() { (($(unread) >= $1)); }
+
+# together BYTES COMMAND...: the input COMMAND sends reaches the program all at once, as
+# it reaches a busy program. The program is stopped meanwhile and goes on once its socket
+# holds at least BYTES more (an X key event is 32 bytes, a click several hundred).
+together() {
+  local bytes=$1 base
+  shift
+  kill -STOP "$LOGIN_PID"
+  e2e_defer "kill -CONT $LOGIN_PID 2>/dev/null"
+  base=$(unread)
+  "$@"
+  wait_for 10 "the input reaching the stopped program" unread_at_least $((base + bytes))
+  kill -CONT "$LOGIN_PID"
+}
+
+# Types entries up to the paper-code field, which gets $1, moving on with Tab: a nine-digit
+# ticket number twice, which the confirmation refuses, and a name. The focus stays there.
+fill_entries_by_tab() {
+  xdotool type --delay 40 123456789
+  xdotool key Tab
+  xdotool type --delay 40 123456789
+  xdotool key Tab
+  xdotool type --delay 40 li
+  xdotool key Tab
+  xdotool type --delay 40 "$1"
+}
+
+# The outer frame of a window, its client area with the window manager's
+# _NET_FRAME_EXTENTS, as "X Y WIDTH HEIGHT", also kept in last_frame; nothing while the
+# window is not framed.
+last_frame=
+outer_frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
+  [[ -n $h && -n $b ]] || return 1
+  last_frame="$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+  echo "$last_frame"
+}
+frame_centred() { # ID: centred on the 1024 x 768 screen within 1 px
+  local fx fy fw fh
+  outer_frame "$1" >/dev/null || return 1
+  read -r fx fy fw fh <<<"$last_frame"
+  ((2 * fx + fw >= 1022 && 2 * fx + fw <= 1026 && 2 * fy + fh >= 766 && 2 * fy + fh <= 770))
+}
+frame_at() { # ID X Y: the outer frame's top-left corner
+  local fx fy rest
+  outer_frame "$1" >/dev/null || return 1
+  read -r fx fy rest <<<"$last_frame"
+  ((fx == $2 && fy == $3))
+}
+# The box that is showing has its outer frame centred on the screen.
+expect_centred_box() {
+  local box
+  box=$(e2e_wait_window --name '^上机考试$' 10)
+  wait_for 5 "a box centred by its outer frame" frame_centred "$box"
+}
+# A form with the outer size WIDTH x HEIGHT shows centred by it: its frame's top-left
+# corner is where a frame of that size is centred.
+expect_form_centred() { # ID WIDTH HEIGHT
+  wait_for 5 "window $1 centred by its outer size $2 x $3" \
+    frame_at "$1" $(((1024 - $2) / 2)) $(((768 - $3) / 2))
+}
+moved_from() { # ID X Y: the outer frame is elsewhere now
+  ! frame_at "$@"
+}
+
+# No box beyond those dealt with, once the program has ended.
+no_more_boxes_after_exit() {
+  (($(boxes | wc -l) == seen)) || e2e_fail "$case: unexpected box: $(boxes | sed -n "$((seen + 1))p")"
 }
 
 NAME=' 张 三 '
@@ -397,6 +485,106 @@ case $case in
     close_window "$WELCOME"
     e2e_wait_exit "$LOGIN_PID" 15 0
     tag_gone "$mnt"
+    ;;
+  alt_keys)
+    # Keys held with Alt type nothing in any field, filtered or not, letters, digits and
+    # punctuation alike; the window manager's Alt+F4 still closes the dialog, which keeps
+    # its entries. Nothing waits between the keys: the program takes them in order.
+    start_login "$drive"
+    open_dialog
+    for _ in 1 2; do
+      xdotool type --delay 40 12345
+      xdotool key --delay 40 alt+a alt+1 alt+minus
+      xdotool type --delay 40 67890
+      xdotool key Return
+    done
+    xdotool type --delay 40 wang
+    xdotool key --delay 40 alt+b alt+2 alt+comma
+    xdotool type --delay 40 li
+    xdotool key Return
+    xdotool type --delay 40 vb
+    xdotool key --delay 40 alt+c alt+3 alt+period
+    xdotool type --delay 40 1
+    xdotool key alt+F4
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    tag_gone "$drive"
+    open_dialog
+    click_confirm_now
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 WANGLI VB1
+    no_more_boxes_after_exit
+    ;;
+  enter_twice | enter_click)
+    # The code VB and a second Enter, or a click on Button1, that reaches the busy program
+    # together with the Enter that leaves the paper-code field: the field's exit check
+    # comes first and sends the focus back, and the waiting input then reaches the field
+    # and leaves it once more. The code message twice; the confirmation never runs.
+    start_login "$drive"
+    open_dialog
+    fill_entries_by_tab vb
+    if [[ $case == enter_twice ]]; then
+      together 128 xdotool key Return Return
+    else
+      xdotool mousemove --window "$DIALOG" 400 316
+      together 128 xdotool key Return click 1
+    fi
+    expect_box "$(msg PaperCodeBad)"
+    expect_box "$(msg PaperCodeBad)"
+    expect_no_more_boxes
+    no_record "$drive"
+    tag_there "$drive"
+    still_running
+    ;;
+  boxes_centred)
+    # Every box has its outer frame centred on the screen: the first of the run, which
+    # shows before the window manager has framed any, those after it, and the error box.
+    scratch_tmpfs 256k
+    mkdir "$mnt/Source"
+    start_login "$mnt"
+    open_dialog
+    for _ in 1 2; do
+      xdotool key Return # Edit1 is empty
+      expect_centred_box
+      expect_box "$(msg TicketLength)"
+    done
+    xdotool type --delay 40 1234567890
+    xdotool key Return
+    xdotool type --delay 40 1234567890
+    xdotool key Return
+    xdotool type --delay 40 li
+    xdotool key Return
+    xdotool type --delay 40 vb1
+    xdotool key Return # on to Button1
+    mount -o remount,ro "$mnt"
+    xdotool key Return
+    expect_centred_box
+    expect_box '[error] I/O error 19.'
+    ;;
+  dialog_recentred)
+    # The welcome window and the dialog show centred by their outer sizes, and the dialog
+    # again so after it was dragged away by its caption and closed.
+    start_login "$drive"
+    expect_form_centred "$WELCOME" 570 356
+    open_dialog
+    expect_form_centred "$DIALOG" 556 450
+    outer_frame "$DIALOG" >/dev/null
+    read -r fx fy _ <<<"$last_frame"
+    # Held on the caption, the pointer goes up and left a pixel at a time until the window
+    # manager has begun the move and the dialog follows.
+    xdotool mousemove --sync $((fx + 100)) $((fy + 10)) mousedown 1
+    dragged=0
+    drag_on() {
+      dragged=$((dragged + 1))
+      xdotool mousemove --sync $((fx + 100 - dragged)) $((fy + 10 - dragged))
+      moved_from "$DIALOG" "$fx" "$fy"
+    }
+    wait_for 10 "the dialog following a drag by its caption" drag_on
+    xdotool mouseup 1
+    xdotool key alt+F4
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    open_dialog
+    expect_form_centred "$DIALOG" 556 450
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac

@@ -222,6 +222,50 @@ TEST_F(LoginDialog, InvalidPaperCodeHoldsTheFocus) {
   EXPECT_FALSE(RecordWritten());
 }
 
+// Input that reaches the busy program together with the Enter or Tab that leaves the
+// paper-code field waits for that field's exit check: a bad code gives its message, the
+// focus goes back to the field, and only then does the input act, there, leaving the
+// field once more; the confirmation behind it never runs.
+enum class Second { kEnter, kClickConfirm };
+
+struct TogetherCase {
+  const char* what;
+  Qt::Key first;
+  Second second;
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* os) { *os << c.what; }
+
+class InputTogether : public LoginDialog, public testing::WithParamInterface<TogetherCase> {};
+
+TEST_P(InputTogether, WaitsForTheExitCheckOfThePaperCode) {
+  const TogetherCase& c = GetParam();
+  form_->Edit1->setText("1234567890");
+  form_->Edit2->setText("1234567899");
+  form_->Edit3->setText("A");
+  form_->Edit4->setText("VB");
+  form_->Edit4->setFocus();
+  Settle();
+  const QString text = c.first == Qt::Key_Tab ? "\t" : "\r";
+  dialog_test::SendTogether(
+      *form_, {dialog_test::KeyInput(c.first, text),
+               c.second == Second::kEnter ? dialog_test::KeyInput(Qt::Key_Return, "\r")
+                                          : dialog_test::ClickInput(form_->Button1)});
+  Settle();
+  const std::string bad = Utf8(login::MsgPaperCodeBad());
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{bad, bad}));
+  EXPECT_EQ(Focused(), form_->Edit4);
+  EXPECT_FALSE(form_->Button1->isDown());
+  EXPECT_FALSE(RecordWritten());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputTogether,
+    testing::Values(TogetherCase{"EnterEnter", Qt::Key_Return, Second::kEnter},
+                    TogetherCase{"EnterClick", Qt::Key_Return, Second::kClickConfirm},
+                    TogetherCase{"TabEnter", Qt::Key_Tab, Second::kEnter}),
+    [](const testing::TestParamInfo<TogetherCase>& info) { return std::string(info.param.what); });
+
 // Leaving a checked field by a click on another control, with both timings of a click
 // from the window system: the field's exit check runs first; a message from it stops the
 // click, a silent one lets the click on Button1 confirm.

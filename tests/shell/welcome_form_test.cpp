@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <filesystem>
+#include <utility>
 
 #include "disk/exam_disk.h"
 #include "login/login_dialog.h"
@@ -62,13 +63,16 @@ struct Control {
 
 void PrintTo(const Control& control, std::ostream* os) { *os << control.name; }
 
+// The control of that name, or nullptr for a name the form does not have.
 QWidget* Find(TForm1& form, const std::string& name) {
-  if (name == "Memo1") return form.Memo1;
-  if (name == "Button1") return form.Button1;
-  if (name == "Panel1") return form.Panel1;
-  if (name == "Edit1") return form.Edit1;
-  if (name == "Memo2") return form.Memo2;
-  return form.Button2;
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"Memo1", form.Memo1}, {"Button1", form.Button1}, {"Panel1", form.Panel1},
+      {"Edit1", form.Edit1}, {"Memo2", form.Memo2},     {"Button2", form.Button2},
+  };
+  for (const auto& [control_name, control] : controls) {
+    if (name == control_name) return control;
+  }
+  return nullptr;
 }
 
 class WelcomeLayoutTest : public WelcomeTest, public ::testing::WithParamInterface<Control> {};
@@ -77,6 +81,7 @@ TEST_P(WelcomeLayoutTest, ControlMatchesTheLayout) {
   const Control& want = GetParam();
   TForm1& form = Create();
   QWidget* control = Find(form, want.name);
+  ASSERT_NE(control, nullptr) << "the form has no control " << want.name;
   EXPECT_EQ(control->geometry(), want.bounds);
   EXPECT_EQ(control->isVisibleTo(control->parentWidget()), want.visible_at_start);
   EXPECT_EQ(control->focusPolicy() == Qt::StrongFocus, want.tab_stop);

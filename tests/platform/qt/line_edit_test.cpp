@@ -134,6 +134,47 @@ TEST_F(EditWindow, HasNoLengthLimit) {
   EXPECT_EQ(first_->text().size(), long_text.size());
 }
 
+// A key press as X11 hands it to Qt: the key, its modifiers and the text xkb gives it
+// (Ctrl+V carries 0x16, Ctrl+Alt+A 0x01; AltGr is the group switch, not Alt).
+struct KeyCase {
+  const char* what;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  const char* text;
+  bool hooked;          // the field has a key-press hook that keeps every character
+  const char* reached;  // what the hook saw
+  const char* field;    // the field's text afterwards; the clipboard holds "p"
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
+class KeyWithModifiers : public EditWindow, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyWithModifiers, AltKeysTypeNothingAndCtrlKeysReachTheHook) {
+  const KeyCase& c = GetParam();
+  if (c.hooked) first_->SetKeyPressHook([this](char& key) { seen_.push_back(key); });
+  QApplication::clipboard()->setText("p");
+  QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+  QApplication::sendEvent(first_, &press);
+  EXPECT_EQ(seen_, c.reached);
+  EXPECT_EQ(first_->text(), c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyWithModifiers,
+    testing::Values(KeyCase{"AltLetter", Qt::Key_A, Qt::AltModifier, "a", true, "", ""},
+                    KeyCase{"AltShiftLetter", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, "A",
+                            true, "", ""},
+                    KeyCase{"AltDigit", Qt::Key_1, Qt::AltModifier, "1", true, "", ""},
+                    KeyCase{"AltMinus", Qt::Key_Minus, Qt::AltModifier, "-", true, "", ""},
+                    KeyCase{"AltEnter", Qt::Key_Return, Qt::AltModifier, "\r", true, "", ""},
+                    KeyCase{"AltLetterUnhooked", Qt::Key_A, Qt::AltModifier, "a", false, "", ""},
+                    KeyCase{"AltGr", Qt::Key_At, Qt::GroupSwitchModifier, "@", true, "@", "@"},
+                    KeyCase{"CtrlV", Qt::Key_V, Qt::ControlModifier, "\x16", true, "\x16", "P"},
+                    KeyCase{"CtrlAltA", Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "\x01",
+                            true, "\x01", ""}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
+
 TEST_F(EditWindow, ExitHookRunsDeferredWhenFocusMovesWithinTheWindow) {
   std::vector<std::string> exits;
   first_->SetExitHook([&] { exits.push_back("first"); });
@@ -189,6 +230,76 @@ TEST_F(EditWindow, ExitHookThatLeavesTheFieldAgainRunsOnceMore) {
   EXPECT_EQ(exits, 2);
   EXPECT_EQ(QApplication::focusWidget(), second_);
 }
+
+// Input that comes together with the Tab that leaves the first field, so that it arrives
+// while the first field's exit hook is owed: it waits for the hook, whether the hook
+// accepts, refuses (sends the focus back, as a failed check does) or refuses with a box,
+// and then goes where the focus is, or the pointer. The hook runs once per leaving.
+enum class Then { kKeyX, kTab, kClickButton };
+enum class Hook { kAccepts, kRefuses, kRefusesWithBox };
+
+struct HeldCase {
+  const char* what;
+  Then then;
+  Hook hook;
+  std::vector<std::string> log;  // "exit" per hook run, "click" per click on the button
+  int focus;                     // 1: first field, 2: second, 3: button
+  const char* first;             // the fields' texts
+  const char* second;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class InputWhileExitOwed : public EditWindow, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(InputWhileExitOwed, WaitsForTheHookThenGoesWhereTheFocusIs) {
+  const HeldCase& c = GetParam();
+  dialog_test::BoxWatcher boxes;
+  std::vector<std::string> log;
+  QObject::connect(button_, &QPushButton::clicked, [&] { log.push_back("click"); });
+  first_->SetExitHook([&] {
+    log.push_back("exit");
+    if (c.hook == Hook::kRefusesWithBox) platform::ui::ShowMessage(dialog_test::App(), "no");
+    if (c.hook != Hook::kAccepts) first_->setFocus();
+  });
+  const dialog_test::Input then[] = {dialog_test::KeyInput(Qt::Key_X, "x"),
+                                     dialog_test::KeyInput(Qt::Key_Tab, "\t"),
+                                     dialog_test::ClickInput(button_)};
+  dialog_test::SendTogether(
+      window_, {dialog_test::KeyInput(Qt::Key_Tab, "\t"), then[static_cast<int>(c.then)]});
+  dialog_test::Settle();
+  EXPECT_EQ(log, c.log);
+  QWidget* const controls[] = {first_, second_, button_};
+  EXPECT_EQ(QApplication::focusWidget(), controls[c.focus - 1]);
+  EXPECT_EQ(first_->text(), c.first);
+  EXPECT_EQ(second_->text(), c.second);
+  const auto exits = std::count(c.log.begin(), c.log.end(), "exit");
+  EXPECT_EQ(boxes.boxes().size(), c.hook == Hook::kRefusesWithBox ? exits : 0);
+  EXPECT_FALSE(button_->isDown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputWhileExitOwed,
+    testing::Values(
+        HeldCase{"KeyAfterAcceptance", Then::kKeyX, Hook::kAccepts, {"exit"}, 2, "", "X"},
+        HeldCase{"KeyAfterRefusal", Then::kKeyX, Hook::kRefuses, {"exit"}, 1, "X", ""},
+        HeldCase{"KeyAfterBox", Then::kKeyX, Hook::kRefusesWithBox, {"exit"}, 1, "X", ""},
+        HeldCase{"TabAfterBox", Then::kTab, Hook::kRefusesWithBox, {"exit", "exit"}, 1, "", ""},
+        HeldCase{"ClickAfterAcceptance",
+                 Then::kClickButton,
+                 Hook::kAccepts,
+                 {"exit", "click"},
+                 3,
+                 "",
+                 ""},
+        HeldCase{"ClickAfterBox",
+                 Then::kClickButton,
+                 Hook::kRefusesWithBox,
+                 {"exit", "exit"},
+                 1,
+                 "",
+                 ""}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.what); });
 
 struct ClickCase {
   dialog_test::Click how;

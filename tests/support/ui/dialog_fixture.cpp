@@ -1,11 +1,14 @@
 #include "test_support/dialog_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/cp936.h"
 
@@ -71,5 +74,28 @@ void ClickOn(QWidget* control, Click how) {
 }
 
 const char* ClickName(Click how) { return how == Click::kQuick ? "Quick" : "Held"; }
+
+void SendTogether(QWidget& window, const std::vector<Input>& inputs) {
+  QWindow* handle = window.windowHandle();
+  if (handle == nullptr) {
+    ADD_FAILURE() << "the window is not shown";
+    return;
+  }
+  for (const Input& input : inputs) {
+    if (input.clicked == nullptr) {
+      qt_handleKeyEvent(handle, QEvent::KeyPress, input.key, Qt::NoModifier, input.text);
+      qt_handleKeyEvent(handle, QEvent::KeyRelease, input.key, Qt::NoModifier, input.text);
+      continue;
+    }
+    const QPoint local = input.clicked->mapTo(&window, input.clicked->rect().center());
+    const QPointF global = handle->mapToGlobal(local);
+    // Timestamps far enough apart that no two clicks make a double click.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+    qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+  }
+}
 
 }  // namespace dialog_test

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 #include "platform/cp936.h"
 #include "platform/ui/application.h"
 #include "test_support/dialog_fixture.h"
+#include "test_support/process_ended.h"
 
 namespace {
 platform::ui::Application* g_app = nullptr;
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   auto app = std::make_unique<platform::ui::Application>(argc, argv);
   // A handler that would end the process fails the test instead.
-  app->SetTerminator([] { throw std::runtime_error("process ended"); });
+  app->SetTerminator([] { throw ui_test::ProcessEnded{}; });
   // As the welcome window's creation sets it.
   app->SetTitle(platform::Cp936Literal("上机考试"));
   g_app = app.get();

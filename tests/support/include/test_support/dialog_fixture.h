@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -70,5 +71,20 @@ enum class Click { kQuick, kHeld };
 void ClickOn(QWidget* control, Click how);
 const char* ClickName(Click how);
 inline void PrintTo(Click how, std::ostream* os) { *os << ClickName(how) << " click"; }
+
+// One piece of input from the window system: a key pressed and released, with the text it
+// types, or a left click on a control.
+struct Input {
+  Qt::Key key = Qt::Key_unknown;
+  QString text;
+  QWidget* clicked = nullptr;
+};
+inline Input KeyInput(Qt::Key key, QString text) { return {key, std::move(text), nullptr}; }
+inline Input ClickInput(QWidget* control) { return {Qt::Key_unknown, QString(), control}; }
+
+// Sends the inputs to the window as the window system sends them, one after another
+// without the event loop running in between: as input that reaches a busy program, all
+// at once.
+void SendTogether(QWidget& window, const std::vector<Input>& inputs);
 
 }  // namespace dialog_test

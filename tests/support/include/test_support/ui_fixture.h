@@ -11,11 +11,9 @@
 #include <functional>
 
 #include "platform/ui/application.h"
+#include "test_support/process_ended.h"
 
 namespace ui_test {
-
-// What the application's terminator throws: the process would have ended here.
-struct ProcessEnded {};
 
 class UiTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -60,8 +61,12 @@ class Application {
   bool Guard(const std::function<void()>& handler);
 
   // The modal error box: critical icon, one OK button, the title as caption, and
-  // ErrorBoxText of the error's text.
+  // ErrorBoxText of the error's text, centred on the screen as the message box is.
   void ShowErrorBox(const std::string& cp936_text);
+
+  // The frame the window manager gave the last box shown (the classic dialog frame until
+  // one was), by which the next box is centred before it is framed itself.
+  QMargins& BoxFrame() { return box_frame_; }
 
   // Ends the process at once with exit code 0, through the terminator.
   [[noreturn]] void Terminate();
@@ -81,6 +86,7 @@ class Application {
   std::vector<std::unique_ptr<Form>> forms_;
   Form* main_form_ = nullptr;
   bool main_form_closed_ = false;
+  QMargins box_frame_;
 };
 
 // Process-wide settings the window library needs before the Qt application exists, each

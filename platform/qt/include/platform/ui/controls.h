@@ -16,6 +16,10 @@ class QWidget;
 
 namespace platform::ui {
 
+// The window library's named colours.
+inline const QColor kRed{255, 0, 0};
+inline const QColor kGreen{0, 128, 0};
+inline const QColor kBlue{0, 0, 255};
 // Classic system colours that Qt's palette lacks.
 inline const QColor kScrollBarColor{200, 200, 200};
 inline const QColor kActiveBorderColor{212, 208, 200};
@@ -27,6 +31,10 @@ QFont MakeFont(std::string_view face, int pixel_height, bool bold = false);
 
 // A code page 936 byte string as Qt text; bytes that are not code page 936 show as U+FFFD.
 QString FromCp936(std::string_view cp936);
+// A caption fixed in the program (a window title, a label, a button), written in UTF-8:
+// shown as the code page 936 text it is. A character that code page lacks aborts, as
+// Cp936Literal does: a fault of the build.
+QString FixedCaption(std::string_view utf8);
 
 // Places a control relative to its parent's client area.
 void SetBounds(QWidget& control, int left, int top, int width, int height);
@@ -55,10 +63,11 @@ void SetFont(QWidget& control, const QFont& font, Settle when);
 // the lines go in at the first showing; until then the box is empty.
 QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines, const QFont& font,
                     Settle when = Settle::kNow);
-// A push button with a code page 936 caption; Enter and space click it while focused.
-QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption);
-// The same in the given font, set before the caption.
-QPushButton* MakeButton(QWidget& parent, std::string_view cp936_caption, const QFont& font);
+// A push button with a caption in the given font; Enter and space click it while focused.
+// With Settle::kNow the font goes in before the caption, so that the caption is never
+// laid out in another font; with Settle::kWhenShown at the first showing.
+QPushButton* MakeButton(QWidget& parent, const QString& caption, const QFont& font,
+                        Settle when = Settle::kNow);
 // A panel without caption with a lowered outer bevel (1 px).
 QFrame* MakeLoweredPanel(QWidget& parent);
 // A single-line edit without border, its text in the given font. With Settle::kWhenShown

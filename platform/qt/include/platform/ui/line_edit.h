@@ -10,6 +10,8 @@
 
 namespace platform::ui {
 
+class HeldInput;
+
 // The field's own check of every text that enters it, typed, committed by an input
 // method or pasted: letters are upper-cased, and a text holding a character that code
 // page 936 cannot store is refused, so the field never holds what the program could
@@ -26,10 +28,13 @@ class FieldValidator : public QValidator {
 class LineEdit : public QLineEdit {
  public:
   explicit LineEdit(QWidget* parent = nullptr);
+  ~LineEdit() override;
 
   // Runs for each character typed or committed by an input method, one code page 936
   // byte at a time. Enter (13) reaches it as a key of its own and is never inserted.
-  // Text pasted or dropped does not pass through it.
+  // Text pasted or dropped does not pass through it. A key held with Alt (not AltGr, and
+  // not Ctrl+Alt) is a system key: it reaches no hook and types nothing, hook or none;
+  // Ctrl keys bring their control characters (Ctrl+V 0x16).
   void SetKeyPressHook(KeyPressHook hook) { key_press_ = std::move(hook); }
 
   // Runs after the focus has moved from this field to another control of its window, by
@@ -40,6 +45,8 @@ class LineEdit : public QLineEdit {
   // release reaches any control: the click on the control that took the focus completes
   // after the hook, unless the hook opened a modal box (a message, an error); then that
   // click is dropped, and a button that took the focus lets go as the box opens.
+  // Input for the window that arrives while the hook is owed (keys typed ahead, a click)
+  // waits until it has run and then goes where the focus is, or the pointer (HeldInput).
   void SetExitHook(std::function<void()> hook) { exit_ = std::move(hook); }
 
   // The field's text in code page 936. The validator has made sure it converts.
@@ -60,11 +67,12 @@ class LineEdit : public QLineEdit {
   KeyPressHook key_press_;
   std::function<void()> exit_;
   // The exit that the last focus move away from this field owes, and the control that
-  // took the focus: while the exit is pending or running, the field watches the
-  // application's events for the pointer's release and for its window being blocked.
+  // took the focus: while the exit is pending or running, the window's input waits in
+  // held_, and the field watches its window for being blocked.
   ExitState exit_state_ = ExitState::kNone;
   bool exit_again_ = false;
   QPointer<QWidget> exit_to_;
+  QPointer<HeldInput> held_;
 };
 
 }  // namespace platform::ui
