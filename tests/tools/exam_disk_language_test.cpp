@@ -162,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "run tag: A:\\RUN.TAG (read-only hidden system, 13 bytes)\n"
                     "login record: none\n",
                     "",
-                    "drive A: {drive}\ndisk: present\n"
-                    "run tag: A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n"
-                    "login record: none\n",
+                    "A 驱：{drive}\n考盘：已插入\n"
+                    "运行标记：A:\\RUN.TAG（只读 隐藏 系统，13 字节）\n"
+                    "登录记录：无\n",
                     ""},
         MessageCase{"clear_tag",
                     {"clear-tag"},
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "removed A:\\RUN.TAG (read-only hidden system, 13 bytes)\n",
                     "",
-                    "removed A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n",
+                    "已删除 A:\\RUN.TAG（只读 隐藏 系统，13 字节）\n",
                     ""},
         MessageCase{"no_command",
                     {},
