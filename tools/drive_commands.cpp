@@ -5,6 +5,7 @@
 #include "exam_disk/attributes.h"
 #include "exam_disk/commands.h"
 #include "exam_disk/record_file.h"
+#include "exam_disk/text.h"
 
 namespace exam_disk {
 namespace {
@@ -22,28 +23,35 @@ std::filesystem::path HostPath(platform::FileServices& fs, const platform::Drive
 
 // "read-only hidden system, 13 bytes", from what the file services report.
 std::string TagDescription(platform::FileServices& fs) {
-  std::string text;
-  std::uint32_t attributes = 0;
-  if (fs.FindFile(disk::kRunTagPath, attributes) == platform::kErrorSuccess) {
-    text = AttributeNames(attributes);
+  std::optional<std::string> attributes;
+  std::uint32_t bits = 0;
+  if (fs.FindFile(disk::kRunTagPath, bits) == platform::kErrorSuccess) {
+    attributes = AttributeNames(bits);
   }
+  std::optional<std::string> what;
   platform::EntryFacts facts;
   if (fs.DescribeEntry(disk::kRunTagPath, facts) == platform::kErrorSuccess) {
-    if (!text.empty()) text += ", ";
-    text += KindText(facts.kind).value_or(std::to_string(facts.size) + " bytes");
+    what = KindText(facts.kind);
+    // TRANSLATORS: the size of the run tag.
+    if (!what) what = Fill(StaffText("%s bytes"), {std::to_string(facts.size)});
   }
-  return text;
+  if (attributes && what) {
+    // TRANSLATORS: the run tag's attributes ("read-only hidden system"), then its size
+    // ("13 bytes") or what it is ("a symbolic link").
+    return Fill(StaffText("%1$s, %2$s"), {*attributes, *what});
+  }
+  return attributes.value_or(what.value_or(""));
 }
 
 void NoDisk(const platform::DriveA& drive, std::ostream& err) {
-  err << "exam-disk: no disk in drive A: (" << Shown(drive.root) << ")\n";
+  err << "exam-disk: " << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)}) << "\n";
 }
 
 // Reports the login record; true when there is none or it is valid.
 bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
                   std::ostream& err) {
   if (!disk::LoginRecordExists(fs)) {
-    out << "login record: none\n";
+    out << StaffText("login record: none") << "\n";
     return true;
   }
   const std::filesystem::path host =
@@ -51,24 +59,34 @@ bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std
   const FileContent content = ReadDriveRecordFile(fs, disk::kRecordPath);
   if (!content.ok()) {
     const std::string& reason = content.problem().reason;
-    out << "login record: " << disk::kRecordPath << " cannot be read: " << reason << "\n";
+    // TRANSLATORS: the record's path on the disk, then why it was not read.
+    out << Fill(StaffText("login record: %1$s cannot be read: %2$s"), {disk::kRecordPath, reason})
+        << "\n";
     err << "exam-disk: " << Shown(host) << ": " << reason << "\n";
     return false;
   }
   const TextResult text = ReadRecordText(content.value());
   if (!text.ok()) {
-    const disk::RecordProblem& problem = text.problem();
-    out << "login record: " << disk::kRecordPath << " is not valid: offset " << problem.offset
-        << ": " << problem.reason << "\n";
-    err << "exam-disk: " << Shown(host) << ": offset " << problem.offset << ": " << problem.reason
+    const std::string problem = ProblemText(text.problem());
+    // TRANSLATORS: the record's path on the disk, then where it goes wrong and why
+    // ("offset 80: ...").
+    out << Fill(StaffText("login record: %1$s is not valid: %2$s"), {disk::kRecordPath, problem})
         << "\n";
+    err << "exam-disk: " << Shown(host) << ": " << problem << "\n";
     return false;
   }
   const RecordText& fields = text.value();
-  out << "login record: " << disk::kRecordPath << " (" << content.value().size() << " bytes)\n"
-      << "  ticket number: " << EscapeTsv(fields.ticket) << "\n"
-      << "  name: " << EscapeTsv(fields.name) << "\n"
-      << "  paper code: " << EscapeTsv(fields.paper_code) << "\n";
+  // TRANSLATORS: the record's path on the disk, then its size.
+  out << Fill(StaffText("login record: %1$s (%2$s bytes)"),
+              {disk::kRecordPath, std::to_string(content.value().size())})
+      << "\n";
+  // The record's fields, each on a line of its own, indented under the record's line.
+  // TRANSLATORS: the candidate's admission ticket number in the login record.
+  out << "  " << Fill(StaffText("ticket number: %s"), {EscapeTsv(fields.ticket)}) << "\n";
+  // TRANSLATORS: the candidate's name in the login record.
+  out << "  " << Fill(StaffText("name: %s"), {EscapeTsv(fields.name)}) << "\n";
+  // TRANSLATORS: the exam paper's code in the login record.
+  out << "  " << Fill(StaffText("paper code: %s"), {EscapeTsv(fields.paper_code)}) << "\n";
   return true;
 }
 
@@ -76,17 +94,20 @@ bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std
 
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
-  out << "drive A: " << Shown(drive.root) << "\n";
+  // TRANSLATORS: drive A:'s folder on this computer.
+  out << Fill(StaffText("drive A: %s"), {Shown(drive.root)}) << "\n";
   if (!disk::ExamDiskPresent(*fs)) {
-    out << "disk: none\n";
+    out << StaffText("disk: none") << "\n";
     NoDisk(drive, err);
     return 1;
   }
-  out << "disk: present\n";
+  out << StaffText("disk: present") << "\n";
   if (disk::RunTagExists(*fs)) {
-    out << "run tag: " << disk::kRunTagPath << " (" << TagDescription(*fs) << ")\n";
+    // TRANSLATORS: the tag's path on the disk, then its attributes and size.
+    out << Fill(StaffText("run tag: %1$s (%2$s)"), {disk::kRunTagPath, TagDescription(*fs)})
+        << "\n";
   } else {
-    out << "run tag: none\n";
+    out << StaffText("run tag: none") << "\n";
   }
   return ReportRecord(*fs, drive, out, err) ? 0 : 1;
 }
@@ -98,17 +119,19 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
     return 1;
   }
   if (!disk::RunTagExists(*fs)) {
-    out << "no run tag on the disk\n";
+    out << StaffText("no run tag on the disk") << "\n";
     return 0;
   }
   const std::string description = TagDescription(*fs);
   disk::RemoveRunTag(*fs);
   if (disk::RunTagExists(*fs)) {
-    err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG"))
-        << ": run tag could not be removed (" << description << ")\n";
+    // TRANSLATORS: the value is the tag's attributes and size.
+    err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG")) << ": "
+        << Fill(StaffText("run tag could not be removed (%s)"), {description}) << "\n";
     return 1;
   }
-  out << "removed " << disk::kRunTagPath << " (" << description << ")\n";
+  // TRANSLATORS: the tag's path on the disk, then its attributes and size.
+  out << Fill(StaffText("removed %1$s (%2$s)"), {disk::kRunTagPath, description}) << "\n";
   return 0;
 }
 

@@ -16,8 +16,7 @@ int ReadCommand(const std::vector<std::string>& files, LineFormat format, std::o
     }
     const TextResult text = ReadRecordText(content.value());
     if (!text.ok()) {
-      err << "exam-disk: " << shown << ": offset " << text.problem().offset << ": "
-          << text.problem().reason << "\n";
+      err << "exam-disk: " << shown << ": " << ProblemText(text.problem()) << "\n";
       status = 1;
       continue;
     }

@@ -1,10 +1,39 @@
 #include "exam_disk/record_file.h"
 
+#include <array>
+
 #include "disk/io_error.h"
+#include "exam_disk/text.h"
 #include "platform/host_files.h"
 
 namespace exam_disk {
 namespace {
+
+// What an entry that is not a plain file is, and why it was not read: each a whole
+// message of its own, so that no sentence is put together from pieces.
+struct KindTexts {
+  platform::EntryKind kind;
+  const char* noun;      // "a folder"
+  const char* not_read;  // "a folder, not read"
+};
+
+constexpr std::array<KindTexts, 6> kKindTexts = {{
+    {platform::EntryKind::kLinkedFile, N_("a file with more than one link"),
+     N_("a file with more than one link, not read")},
+    {platform::EntryKind::kFolder, N_("a folder"), N_("a folder, not read")},
+    {platform::EntryKind::kSymbolicLink, N_("a symbolic link"), N_("a symbolic link, not read")},
+    {platform::EntryKind::kFifo, N_("a FIFO"), N_("a FIFO, not read")},
+    {platform::EntryKind::kSocket, N_("a socket"), N_("a socket, not read")},
+    {platform::EntryKind::kDevice, N_("a device"), N_("a device, not read")},
+}};
+
+// nullptr for a plain file.
+const KindTexts* TextsOf(platform::EntryKind kind) {
+  for (const KindTexts& texts : kKindTexts) {
+    if (texts.kind == kind) return &texts;
+  }
+  return nullptr;
+}
 
 template <typename Describe>
 FileContent Explained(platform::WinError error, std::string bytes, Describe describe) {
@@ -34,40 +63,26 @@ FileContent ReadDriveRecordFile(platform::FileServices& fs, std::string_view dri
 }
 
 std::optional<std::string> KindText(platform::EntryKind kind) {
-  switch (kind) {
-    case platform::EntryKind::kFile:
-      return std::nullopt;
-    case platform::EntryKind::kLinkedFile:
-      return "a file with more than one link";
-    case platform::EntryKind::kFolder:
-      return "a folder";
-    case platform::EntryKind::kSymbolicLink:
-      return "a symbolic link";
-    case platform::EntryKind::kFifo:
-      return "a FIFO";
-    case platform::EntryKind::kSocket:
-      return "a socket";
-    case platform::EntryKind::kDevice:
-      return "a device";
-  }
+  if (const KindTexts* texts = TextsOf(kind)) return StaffText(texts->noun);
   return std::nullopt;
 }
 
 std::string NotReadText(platform::WinError error, std::optional<platform::EntryKind> kind) {
   if (error == platform::kErrorFileTooLarge) {
-    return "larger than " + std::to_string(kMaxRecordFileSize) + " bytes, not a login record";
+    return Fill(StaffText("larger than %s bytes, not a login record"),
+                {std::to_string(kMaxRecordFileSize)});
   }
   if (error == platform::kErrorAccessDenied && kind) {
-    if (const std::optional<std::string> text = KindText(*kind)) return *text + ", not read";
+    if (const KindTexts* texts = TextsOf(*kind)) return StaffText(texts->not_read);
   }
   switch (platform::Number(error)) {
     case 2:
     case 3:
-      return "not found";
+      return StaffText("not found");
     case 5:
-      return "access denied";
+      return StaffText("access denied");
     default:
-      return disk::IoErrorText(error);
+      return disk::IoErrorStaffText(error);
   }
 }
 

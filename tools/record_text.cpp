@@ -91,6 +91,12 @@ TextResult ReadRecordText(std::string_view file_bytes) {
   return FieldsToUtf8(decoded.value());
 }
 
+std::string ProblemText(const disk::RecordProblem& problem) {
+  // TRANSLATORS: a byte offset in the record file, then what is wrong there.
+  return disk::Fill(disk::StaffText("offset %1$s: %2$s"),
+                    {std::to_string(problem.offset), problem.reason});
+}
+
 std::string FormatRecordLine(std::string_view file, const RecordText& text, LineFormat format) {
   std::string line;
   if (format == LineFormat::kTsv) {

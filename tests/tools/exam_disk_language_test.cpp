@@ -115,11 +115,53 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"not_installed", {"LANG=zh_CN.ISO-8859-1"}, false}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.label; });
 
-// Each command's words in both languages. {drive} stands for drive A:'s folder.
+// What drive A:'s folder holds before a command runs.
+using MakeDrive = void (*)(const fs::path& drive);
+
+const std::string kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936
+
+void Empty(const fs::path&) {}
+void NoDisk(const fs::path& drive) { fs::remove(drive); }
+void RunTag(const fs::path& drive) {
+  ASSERT_EQ(disk::PlaceRunTag(*test_support::FileServicesOn(drive)), disk::TagPlacement::kPlaced);
+}
+// A tag with a second name is never removed.
+void LinkedRunTag(const fs::path& drive) {
+  WriteHostFile(drive / "RUN.TAG", "x");
+  fs::create_hard_link(drive / "RUN.TAG", drive / "TAG.BAK");
+}
+void Record(const fs::path& drive) {
+  disk::WriteLoginRecord(*test_support::FileServicesOn(drive), "0123456789", "\xD5\xC5 \xC8\xFD",
+                         "VB 1");
+}
+// 80 bytes of record, then a cell too many.
+std::string CellTooMany() {
+  return LoginRecordBytes("0123456789", kZhangSan, "VB1") + std::string(4, '\0');
+}
+void RecordWithCellTooMany(const fs::path& drive) {
+  fs::create_directory(drive / "Source");
+  WriteHostFile(drive / "Source" / "test20.nam", CellTooMany());
+}
+void RecordIsALink(const fs::path& drive) {
+  WriteHostFile(drive / "real.nam", LoginRecordBytes("0123456789", kZhangSan, "VB1"));
+  fs::create_directory(drive / "Source");
+  fs::create_symlink("../real.nam", drive / "Source" / "test20.nam");
+}
+// Files for read: a folder, and a record with a cell too many.
+void FilesToRead(const fs::path& drive) {
+  fs::create_directory(drive / "Source");
+  WriteHostFile(drive / "bad.nam", CellTooMany());
+}
+
+// A file name longer than a name may be: the system's error, by its number.
+const std::string kTooLongName(300, 'n');
+
+// Each command's words in both languages. {drive} stands for drive A:'s folder, in the
+// arguments and the expected output.
 struct MessageCase {
   const char* label;
   std::vector<std::string> args;
-  bool run_tag;  // the drive carries a run tag placed as exam-login places it
+  MakeDrive make;
   int status;
   std::string english_out, english_err;
   std::string chinese_out, chinese_err;
@@ -140,11 +182,11 @@ TEST_P(ExamDiskMessages, InEachLanguage) {
   for (const Language& language : {Language{kEnglish, c.english_out, c.english_err},
                                    Language{kChinese, c.chinese_out, c.chinese_err}}) {
     TempDir drive("drive");
-    if (c.run_tag) {
-      ASSERT_EQ(disk::PlaceRunTag(*test_support::FileServicesOn(drive.path())),
-                disk::TagPlacement::kPlaced);
-    }
-    const Outcome o = RunIn(language.locale, c.args, drive.path());
+    c.make(drive.path());
+    if (HasFatalFailure()) return;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(Replace(arg, "{drive}", drive.path()));
+    const Outcome o = RunIn(language.locale, args, drive.path());
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, Replace(language.out, "{drive}", drive.path().string()));
     EXPECT_EQ(o.err, Replace(language.err, "{drive}", drive.path().string()));
@@ -154,29 +196,129 @@ TEST_P(ExamDiskMessages, InEachLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, ExamDiskMessages,
     testing::Values(
+        MessageCase{"status_empty_drive",
+                    {"status"},
+                    Empty,
+                    0,
+                    "drive A: {drive}\ndisk: present\nrun tag: none\nlogin record: none\n",
+                    "",
+                    "A 驱：{drive}\n考盘：已插入\n运行标记：无\n登录记录：无\n",
+                    ""},
+        MessageCase{"status_no_disk",
+                    {"status"},
+                    NoDisk,
+                    1,
+                    "drive A: {drive}\ndisk: none\n",
+                    "exam-disk: no disk in drive A: ({drive})\n",
+                    "A 驱：{drive}\n考盘：未插入\n",
+                    "exam-disk: A 驱中无盘（{drive}）\n"},
         MessageCase{"status_with_run_tag",
                     {"status"},
-                    true,
+                    RunTag,
                     0,
                     "drive A: {drive}\ndisk: present\n"
                     "run tag: A:\\RUN.TAG (read-only hidden system, 13 bytes)\n"
                     "login record: none\n",
                     "",
-                    "drive A: {drive}\ndisk: present\n"
-                    "run tag: A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n"
-                    "login record: none\n",
+                    "A 驱：{drive}\n考盘：已插入\n"
+                    "运行标记：A:\\RUN.TAG（只读 隐藏 系统，13 字节）\n"
+                    "登录记录：无\n",
                     ""},
+        MessageCase{"status_valid_record",
+                    {"status"},
+                    Record,
+                    0,
+                    "drive A: {drive}\ndisk: present\nrun tag: none\n"
+                    "login record: A:\\Source\\test20.nam (88 bytes)\n"
+                    "  ticket number: 0123456789\n"
+                    "  name: 张 三\n"
+                    "  paper code: VB 1\n",
+                    "",
+                    "A 驱：{drive}\n考盘：已插入\n运行标记：无\n"
+                    "登录记录：A:\\Source\\test20.nam（88 字节）\n"
+                    "  准考证号：0123456789\n"
+                    "  姓名：张 三\n"
+                    "  试卷代号：VB 1\n",
+                    ""},
+        MessageCase{
+            "status_invalid_record",
+            {"status"},
+            RecordWithCellTooMany,
+            1,
+            "drive A: {drive}\ndisk: present\nrun tag: none\n"
+            "login record: A:\\Source\\test20.nam is not valid: "
+            "offset 80: 4 bytes follow the paper code\n",
+            "exam-disk: {drive}/Source/test20.nam: offset 80: 4 bytes follow the paper code\n",
+            "A 驱：{drive}\n考盘：已插入\n运行标记：无\n"
+            "登录记录：A:\\Source\\test20.nam 无效：偏移量 80：试卷代号之后还多出 4 字节\n",
+            "exam-disk: {drive}/Source/test20.nam: 偏移量 80：试卷代号之后还多出 4 字节\n"},
+        MessageCase{
+            "status_record_is_a_link",
+            {"status"},
+            RecordIsALink,
+            1,
+            "drive A: {drive}\ndisk: present\nrun tag: none\n"
+            "login record: A:\\Source\\test20.nam cannot be read: a symbolic link, not read\n",
+            "exam-disk: {drive}/Source/test20.nam: a symbolic link, not read\n",
+            "A 驱：{drive}\n考盘：已插入\n运行标记：无\n"
+            "登录记录：A:\\Source\\test20.nam 无法读取：是符号链接，不予读取\n",
+            "exam-disk: {drive}/Source/test20.nam: 是符号链接，不予读取\n"},
         MessageCase{"clear_tag",
                     {"clear-tag"},
-                    true,
+                    RunTag,
                     0,
                     "removed A:\\RUN.TAG (read-only hidden system, 13 bytes)\n",
                     "",
-                    "removed A:\\RUN.TAG (只读 隐藏 系统, 13 bytes)\n",
+                    "已删除 A:\\RUN.TAG（只读 隐藏 系统，13 字节）\n",
                     ""},
+        MessageCase{"clear_tag_without_tag",
+                    {"clear-tag"},
+                    Empty,
+                    0,
+                    "no run tag on the disk\n",
+                    "",
+                    "盘上没有运行标记\n",
+                    ""},
+        MessageCase{"clear_tag_no_disk",
+                    {"clear-tag"},
+                    NoDisk,
+                    1,
+                    "",
+                    "exam-disk: no disk in drive A: ({drive})\n",
+                    "",
+                    "exam-disk: A 驱中无盘（{drive}）\n"},
+        MessageCase{"clear_tag_with_second_name",
+                    {"clear-tag"},
+                    LinkedRunTag,
+                    1,
+                    "",
+                    "exam-disk: {drive}/RUN.TAG: run tag could not be removed "
+                    "(archive, a file with more than one link)\n",
+                    "",
+                    "exam-disk: {drive}/RUN.TAG: 运行标记无法删除（存档，有多个硬链接的文件）\n"},
+        MessageCase{"read_errors",
+                    {"read", "{drive}/missing.nam", "{drive}/Source", "{drive}/bad.nam"},
+                    FilesToRead,
+                    1,
+                    "",
+                    "exam-disk: {drive}/missing.nam: not found\n"
+                    "exam-disk: {drive}/Source: a folder, not read\n"
+                    "exam-disk: {drive}/bad.nam: offset 80: 4 bytes follow the paper code\n",
+                    "",
+                    "exam-disk: {drive}/missing.nam: 不存在\n"
+                    "exam-disk: {drive}/Source: 是文件夹，不予读取\n"
+                    "exam-disk: {drive}/bad.nam: 偏移量 80：试卷代号之后还多出 4 字节\n"},
+        MessageCase{"read_system_error",
+                    {"read", kTooLongName},
+                    Empty,
+                    1,
+                    "",
+                    "exam-disk: " + kTooLongName + ": I/O error 31\n",
+                    "",
+                    "exam-disk: " + kTooLongName + ": I/O 错误 31\n"},
         MessageCase{"no_command",
                     {},
-                    false,
+                    Empty,
                     2,
                     "",
                     "exam-disk: no command given\nTry 'exam-disk --help'.\n",
@@ -184,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "exam-disk: 没有给出命令\n请用“exam-disk --help”查看用法。\n"},
         MessageCase{"unknown_option",
                     {"--verbose"},
-                    false,
+                    Empty,
                     2,
                     "",
                     "exam-disk: unknown option '--verbose'\nTry 'exam-disk --help'.\n",
@@ -192,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "exam-disk: 未知选项“--verbose”\n请用“exam-disk --help”查看用法。\n"},
         MessageCase{"read_unknown_option",
                     {"read", "-x", "f"},
-                    false,
+                    Empty,
                     2,
                     "",
                     "exam-disk: read: unknown option '-x'\nTry 'exam-disk --help'.\n",
@@ -200,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "exam-disk: read: 未知选项“-x”\n请用“exam-disk --help”查看用法。\n"},
         MessageCase{"read_no_file",
                     {"read", "--json"},
-                    false,
+                    Empty,
                     2,
                     "",
                     "exam-disk: read: no FILE given\nTry 'exam-disk --help'.\n",
@@ -208,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "exam-disk: read: 没有给出要读取的文件\n请用“exam-disk --help”查看用法。\n"},
         MessageCase{"status_argument",
                     {"status", "A:"},
-                    false,
+                    Empty,
                     2,
                     "",
                     "exam-disk: status: unexpected argument 'A:'\nTry 'exam-disk --help'.\n",
@@ -216,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "exam-disk: status: 多余的参数“A:”\n请用“exam-disk --help”查看用法。\n"},
         MessageCase{"version",
                     {"--version"},
-                    false,
+                    Empty,
                     0,
                     "exam-disk " EXAM_VERSION "\n",
                     "",
@@ -242,9 +384,11 @@ TEST_F(ExamDiskLanguage, ReadOutputIsTheSameInBothLanguages) {
   WriteHostFile(good, LoginRecordBytes("0123456789", "\xD5\xC5\xC8\xFD", "VB1"));
   WriteHostFile(blanks, LoginRecordBytes("9876543210", " A\t", "JAVA 2"));
   WriteHostFile(bad, LoginRecordBytes("0123456789", "x", "VB1") + "xy");
+  const std::string missing = (dir.path() / "missing.nam").string();
+  const std::string folder = dir.path().string();
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"read", good, blanks, bad},
-        std::vector<std::string>{"read", "--json", good, blanks, bad}}) {
+       {std::vector<std::string>{"read", good, missing, blanks, folder, bad},
+        std::vector<std::string>{"read", "--json", good, missing, blanks, folder, bad}}) {
     const Outcome english = RunIn(kEnglish, args);
     const Outcome chinese = RunIn(kChinese, args);
     EXPECT_EQ(english.status, 1) << english.err;
@@ -252,6 +396,10 @@ TEST_F(ExamDiskLanguage, ReadOutputIsTheSameInBothLanguages) {
     EXPECT_EQ(Lines(english.out).size(), 2u) << english.out;
     EXPECT_NE(english.out.find("张三"), std::string::npos) << english.out;
     EXPECT_EQ(chinese.out, english.out);
+    // The problems beside it are in each language, one line per file.
+    EXPECT_EQ(Lines(english.err).size(), 3u) << english.err;
+    EXPECT_EQ(Lines(chinese.err).size(), 3u) << chinese.err;
+    EXPECT_NE(chinese.err.find("偏移量"), std::string::npos) << chinese.err;
   }
 }
 

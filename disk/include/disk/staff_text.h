@@ -10,6 +10,11 @@ namespace disk {
 // its catalogue folder and the user's locale at start; unbound, every text stays English.
 inline constexpr const char* kStaffTextDomain = "exam-disk";
 
+// Marks a literal as a message of the catalogue where it is not translated on the spot (a
+// table of texts translated where they are shown); its name is the other keyword for
+// xgettext.
+#define N_(text) text
+
 // Every text that exam-disk shows staff is written in English as one whole sentence and
 // passed through this function as a literal (its name is the keyword for xgettext): the
 // text's translation in the staff's language, else msgid itself. msgid must outlive the

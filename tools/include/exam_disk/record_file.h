@@ -27,11 +27,11 @@ FileContent ReadHostRecordFile(const std::string& path);
 // A file on drive A:, read through the file services as exam-login finds it.
 FileContent ReadDriveRecordFile(platform::FileServices& fs, std::string_view drive_path);
 
-// "a symbolic link", "a folder", ...; for a plain file, nullopt.
+// "a symbolic link", "a folder", ... in the staff's language; for a plain file, nullopt.
 std::optional<std::string> KindText(platform::EntryKind kind);
 
-// Why a file was not read: the reader's error, explained by what the path names (when
-// known).
+// Why a file was not read, in the staff's language: the reader's error, explained by what
+// the path names (when known).
 std::string NotReadText(platform::WinError error, std::optional<platform::EntryKind> kind);
 
 }  // namespace exam_disk

@@ -23,6 +23,10 @@ TextResult FieldsToUtf8(const disk::DecodedRecord& record);
 // Decodes the bytes of a record file and converts its fields, in one step.
 TextResult ReadRecordText(std::string_view file_bytes);
 
+// Where a record goes wrong and why, in the staff's language: "offset 80: 2 bytes follow
+// the paper code".
+std::string ProblemText(const disk::RecordProblem& problem);
+
 enum class LineFormat { kTsv, kJson };
 
 // One output line (ending in "\n") for the record found in `file`:

@@ -2,13 +2,10 @@
 
 #include "disk/staff_text.h"
 
-// Marks a literal as a message of the catalogue where it is not translated on the spot
-// (a table of texts translated where they are shown).
-#define N_(text) text
-
 namespace exam_disk {
 
-// The staff's texts are translated, and filled in, where the decoder's reasons are.
+// The staff's texts are translated, and filled in, where the decoder's reasons are; N_()
+// comes from there too.
 using disk::Fill;
 using disk::StaffText;
 
