@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "platform/cp936.h"
+#include "platform/ui/system_keys.h"
 
 namespace platform::ui {
 
@@ -151,6 +152,7 @@ QTextEdit* MakeMemo(QWidget& parent, const std::vector<std::string>& cp936_lines
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setTabChangesFocus(true);
+  RefuseSystemKeys(*memo);
   if (when == Settle::kNow) {
     FillMemo(*memo, cp936_lines, font);
   } else {
@@ -180,6 +182,7 @@ QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, cons
                               Settle when) {
   auto* edit = new QLineEdit(&parent);
   edit->setFrame(false);
+  RefuseSystemKeys(*edit);
   const QString text = FromCp936(cp936_text);
   if (when == Settle::kNow) {
     FillEdit(*edit, text, font);

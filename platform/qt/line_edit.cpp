@@ -13,26 +13,12 @@
 
 #include "held_input.h"
 #include "platform/cp936.h"
+#include "platform/ui/system_keys.h"
 
 namespace platform::ui {
 namespace {
 
 const QString kEnter = QStringLiteral("\r");
-
-// A key held with Alt, and not with Ctrl too, is a system key: a command for the window
-// system, never a character. AltGr, which types characters on some layouts, is not Alt
-// (Qt reports it as the group switch).
-bool IsSystemKey(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers mods = event.modifiers();
-  return (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier);
-}
-
-// Whether a key press types a character, as the key-press hook sees them: printable
-// characters and the control characters of Backspace, Enter, Esc and Ctrl+letter. Delete
-// edits, it types nothing.
-bool TypesCharacter(const QKeyEvent& event) {
-  return !event.text().isEmpty() && event.key() != Qt::Key_Delete;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -182,6 +183,30 @@ TEST_F(WelcomeTest, NoticeViewHidesTheBannerAndFocusesButton1) {
   EXPECT_TRUE(form.Memo2->isVisible());
   EXPECT_TRUE(form.Button1->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+}
+
+// The notice's heading and text box take typing, as every edit does, but a key held with
+// Alt types nothing in them: it is a command for the window system.
+TEST_F(WelcomeTest, NoticeFieldsTypeNothingForAKeyHeldWithAlt) {
+  TForm1& form = Create();
+  ShowAndActivate(form);
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  const QString heading = form.Edit1->text();
+  const QString notice = form.Memo2->toPlainText();
+  for (QWidget* field : std::initializer_list<QWidget*>{form.Edit1, form.Memo2}) {
+    field->setFocus();
+    for (const auto& [key, text] :
+         {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_1, "1"}, std::pair{Qt::Key_Minus, "-"}}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier, QString::fromLatin1(text));
+      QApplication::sendEvent(field, &press);
+    }
+  }
+  EXPECT_EQ(form.Edit1->text(), heading);
+  EXPECT_EQ(form.Memo2->toPlainText(), notice);
+  // Without Alt the same key does type.
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(form.Memo2, &plain);
+  EXPECT_NE(form.Memo2->toPlainText(), notice);
 }
 
 TEST_F(WelcomeTest, CreationPlacesTheRunTagAndSetsTheTitle) {
