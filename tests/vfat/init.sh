@@ -7,6 +7,10 @@
 #   cut:OP:N  writes the record on the first image and returns, then writes it on the
 #             second until the Nth call of OP and cuts the power there: no sync, no
 #             unmount. Reaching the end of this script means the cut did not happen.
+#   stick     an exam machine with the stick (the second disk's partition, labelled
+#             EXAMDISK) as drive A: by the fstab line: as the candidate, the probe's
+#             stick phase (mount, use, unmount, mount again), then a record write, after
+#             which the power is cut at once.
 /bin/busybox mkdir -p /proc /sys /dev /bin /sbin
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -43,6 +47,18 @@ opts=uid=0,gid=0,shortname=mixed,utf8
 drive=/drive/a
 second=/drive/b
 mkdir -p "$drive" "$second"
+
+# The candidate's session has no EXAM_LOGIN_DRIVE_A: drive A: is /media/floppy0.
+candidate_phase() {  # NAME [ARGUMENTS...]
+  name=$1
+  shift
+  echo "vfat-vm: phase $name"
+  if su -s /bin/sh candidate -c "exec env -u EXAM_LOGIN_DRIVE_A /probe $name $*"; then
+    echo "vfat-vm: phase $name passed"
+  else
+    fail "phase $name"
+  fi
+}
 
 phase() {  # NAME DRIVE [ARGUMENTS...]
   name=$1 where=$2
@@ -94,11 +110,32 @@ cut_boot() {  # OP N
   fail "the power was not cut at $1 call $2"
 }
 
+stick_boot() {
+  stick=/dev/vdb1
+  for _ in $(seq 50); do
+    [ -b "$stick" ] && break
+    usleep 100000
+  done
+  [ -b "$stick" ] || { fail "the stick's partition $stick did not appear"; return; }
+  # The mount point, made once; the candidate's to write, so that nothing but the
+  # program's own check keeps a record off the local disk while no stick is mounted.
+  mkdir -p /media/floppy0 /home/candidate
+  chown candidate:candidate /media/floppy0 /home/candidate
+  candidate_phase stick "$stick"
+  [ -z "$failures" ] || return
+  candidate_phase write
+  [ -z "$failures" ] || return
+  echo "vfat-vm: cutting the power after the write returned"
+  echo b >/proc/sysrq-trigger
+  fail "the power was not cut"
+}
+
 if ! [ -b /dev/vda ] || ! [ -b /dev/vdb ]; then
   fail "virtio disks /dev/vda and /dev/vdb did not appear"
 else
   case $boot in
   main) main_boot ;;
+  stick) stick_boot ;;
   cut:*:*)
     point=${boot#cut:}
     cut_boot "${point%%:*}" "${point#*:}"

@@ -4,11 +4,16 @@
 # probe on them, then checks what the VM left on the images with mtools, a FAT
 # implementation that shares no code with the kernel or the program, and fsck.fat.
 #
-# Five boots run side by side. The main one runs the probe's phases and powers off
-# cleanly. Each of the others writes the record on one image and returns, then cuts the
+# Six boots run side by side. The main one runs the probe's phases and powers off
+# cleanly. Each of four others writes the record on one image and returns, then cuts the
 # power (SysRq b: no sync, no unmount) at a chosen call of a second image's write; the
 # host then finds the first image's record whole, and on the second either the earlier
-# state or the whole new record.
+# state or the whole new record. The sixth is an exam machine with a USB stick as the
+# README sets it up: a partitioned image formatted with the label EXAMDISK, beside
+# another FAT disk, the README's fstab line, and the candidate's account, which mounts and
+# unmounts the stick with util-linux's mount and runs the probe and the real exam-disk on
+# the default drive A: (see stick.h); at the end it writes the record and the power is
+# cut at once, and the host finds the stick labelled, clean and holding the whole record.
 #
 # qemu's disks use cache=writeback: the guest sees a volatile write cache, so the
 # kernel's flushes reach qemu as flushes, and what the guest kernel never wrote (its own
@@ -16,8 +21,9 @@
 # qemu has exited, so what qemu had written is all there. cache=unsafe would drop the
 # guest's flushes; a write-through mode would tell the guest there is no cache to flush.
 #
-# Usage: run-vm-test.sh PROBE EXPECTED_RECORD WORK_PARENT
+# Usage: run-vm-test.sh PROBE EXAM_DISK EXPECTED_RECORD WORK_PARENT
 #   PROBE            static probe binary (runs as the VM's test program)
+#   EXAM_DISK        static exam-disk, built for the VM
 #   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
 #   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL (a /boot/vmlinuz-* to boot instead of the newest one
@@ -29,21 +35,34 @@ die() {
   exit 1
 }
 
-[[ $# -eq 3 ]] || die "usage: $0 PROBE EXPECTED_RECORD WORK_PARENT"
+[[ $# -eq 4 ]] || die "usage: $0 PROBE EXAM_DISK EXPECTED_RECORD WORK_PARENT"
 probe=$1
-expected_record=$2
+exam_disk=$2
+expected_record=$3
 script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$probe" ]] || die "probe $probe not built"
+[[ -x "$exam_disk" ]] || die "exam-disk $exam_disk not built"
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
-if file_out=$(file -b "$probe" 2>/dev/null); then
-  [[ "$file_out" == *"statically linked"* || "$file_out" == *"static-pie"* ]] ||
-    die "probe $probe is not statically linked ($file_out)"
-fi
-for tool in qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy cpio timeout; do
+for program in "$probe" "$exam_disk"; do
+  if file_out=$(file -b "$program" 2>/dev/null); then
+    [[ "$file_out" == *"statically linked"* || "$file_out" == *"static-pie"* ]] ||
+      die "$program is not statically linked ($file_out)"
+  fi
+done
+for tool in qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy mlabel sfdisk cpio timeout; do
   command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
 done
+# The stick's exam machine mounts it with the candidate's own util-linux mount.
+for tool in /usr/bin/mount /usr/bin/umount; do
+  [[ -x $tool ]] || die "$tool is missing (Debian package mount)"
+done
+# The README's fstab line for the stick, as the exam machine gets it.
+readme=$script_dir/../../README.md
+fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
+[[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
+  die "$readme shows no single fstab line for LABEL=EXAMDISK"
 busybox=$(command -v busybox || true)
 [[ -n "$busybox" ]] || die "busybox is missing (Debian package busybox-static)"
 "$busybox" --list | grep -x insmod >/dev/null || die "$busybox has no insmod applet"
@@ -70,7 +89,7 @@ version=${kernel#/boot/vmlinuz-}
 moddir=/lib/modules/$version
 [[ -r "$moddir/modules.dep" ]] || die "$moddir/modules.dep is missing for kernel $kernel"
 
-work=$(mktemp -d "$3/run.XXXXXX")
+work=$(mktemp -d "$4/run.XXXXXX")
 echo "vfat test: kernel $kernel, work folder $work"
 
 # Initramfs: busybox, the probe, /init, and the modules for virtio disks and vfat with
@@ -79,8 +98,9 @@ root=$work/initramfs
 mkdir -p "$root/bin" "$root/modules"
 cp "$busybox" "$root/bin/busybox"
 cp "$probe" "$root/probe"
+cp "$exam_disk" "$root/exam-disk"
 cp "$script_dir/init.sh" "$root/init"
-chmod 755 "$root/init" "$root/probe" "$root/bin/busybox"
+chmod 755 "$root/init" "$root/probe" "$root/exam-disk" "$root/bin/busybox"
 
 declare -A loaded=()
 : >"$root/modules/load.order"
@@ -123,13 +143,32 @@ copy_into_root() {  # absolute host path, copied to the same path in the initram
 for f in "$gconv"/gconv-modules "$gconv"/gconv-modules.cache "$gconv"/gconv-modules.d/*.conf "$gconv/GBK.so"; do
   if [[ -e "$f" ]]; then copy_into_root "$f"; fi
 done
-# Each library at the path ldd names and, found by its soname, in the multiarch folder.
-while read -r lib; do
-  copy_into_root "$lib"
-  mkdir -p "$root/lib/$multiarch"
-  cp -L "$lib" "$root/lib/$multiarch/$(basename "$lib")"
-done < <(ldd "$gconv/GBK.so" | grep -oE '/[^ ]+' | sort -u)
-(cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$work/initramfs.cpio"
+# Each library a binary needs, at the path ldd names and, by its soname, in the multiarch
+# folder.
+copy_libraries() {  # BINARY
+  local lib
+  while read -r lib; do
+    copy_into_root "$lib"
+    mkdir -p "$root/lib/$multiarch"
+    cp -L "$lib" "$root/lib/$multiarch/$(basename "$lib")"
+  done < <(ldd "$1" | grep -oE '/[^ ]+' | sort -u)
+}
+copy_libraries "$gconv/GBK.so"
+# util-linux's mount and umount, set-user-ID root as installed (the archive makes every
+# file root's), and what the candidate's mount needs: the accounts, the fstab line with
+# the candidate's name for <candidate>, and /run for the record of who mounted what.
+for tool in /usr/bin/mount /usr/bin/umount; do
+  copy_into_root "$tool"
+  chmod 4755 "$root$tool"
+  copy_libraries "$tool"
+done
+mkdir -p "$root/etc" "$root/run"
+printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
+  >"$root/etc/passwd"
+printf 'root:x:0:\ncandidate:x:1000:\n' >"$root/etc/group"
+printf '%s\n' "${fstab_line//<candidate>/candidate}" >"$root/etc/fstab"
+ln -s /proc/self/mounts "$root/etc/mtab"
+(cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$work/initramfs.cpio"
 
 # The record the probe writes: "1234567890", "张 Wei" in code page 936, "ABC"; and the
 # earlier one some images carry before the probe writes: "0987654321", "OLD", "VB1".
@@ -163,6 +202,16 @@ for entry in "${cuts[@]}"; do
   make_image "$work/$name-a.img" "$first"
   make_image "$work/$name-b.img" "$second"
 done
+# The stick: one partition from 1 MiB to the end, formatted as the README says, large
+# enough that mkfs.fat chooses FAT32 as on a real stick; its first disk is a FAT floppy
+# without that label, which the mount must pass over.
+stick_mib=520
+stick=$work/stick-b.img
+stick_fs="$stick@@1M"  # the partition, for mtools
+mkfs.fat -C "$work/stick-a.img" 1440 >/dev/null
+truncate -s "${stick_mib}M" "$stick"
+echo 'start=2048, type=c' | sfdisk -q "$stick"
+mkfs.fat -n EXAMDISK -h 2048 --offset 2048 "$stick" $((stick_mib * 1024 - 1024)) >/dev/null
 
 boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.status
   local rc=0
@@ -177,7 +226,7 @@ boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.stat
   echo "$rc" >"$work/$1.status"
 }
 
-echo "vfat test: booting $((1 + ${#cuts[@]})) VMs side by side (TCG, up to ${timeout_s}s each)"
+echo "vfat test: booting $((2 + ${#cuts[@]})) VMs side by side (TCG, up to ${timeout_s}s each)"
 boot main main &
 pids=($!)
 for entry in "${cuts[@]}"; do
@@ -185,9 +234,11 @@ for entry in "${cuts[@]}"; do
   boot "$name" "$point" &
   pids+=($!)
 done
+boot stick stick &
+pids+=($!)
 wait "${pids[@]}"
 
-for log in main "${cuts[@]%% *}"; do
+for log in main "${cuts[@]%% *}" stick; do
   sed "s/^/[$log] /" "$work/$log.log"
 done
 
@@ -209,7 +260,13 @@ for entry in "${cuts[@]}"; do
   grep -q '^vfat-vm: cutting the power after' "$work/$name.log" ||
     die "VM $name did not cut the power at ${point#cut:} (console: $work/$name.log)"
 done
-for log in main "${cuts[@]%% *}"; do
+booted stick
+! grep -q 'FAIL' "$work/stick.log" || die "VM stick reported a failure (console: $work/stick.log)"
+for line in 'vfat-vm: phase stick passed' 'vfat-vm: phase write passed' \
+  'vfat-vm: cutting the power after the write returned'; do
+  grep -qx "$line" "$work/stick.log" || die "VM stick did not reach \"$line\" (console: $work/stick.log)"
+done
+for log in main "${cuts[@]%% *}" stick; do
   sed -n "s/^timing: /vfat test: $log: /p" "$work/$log.log"
 done
 
@@ -239,7 +296,7 @@ lacks() {  # IMAGE FOLDER LINE-PATTERN: the folder is there and no line matches
   names=$(listing "$1" "$2") && ! grep -Eiqx "$3" <<<"$names"
 }
 consistent() { fsck.fat -n "$1" >/dev/null; }
-record_state() {  # IMAGE -> none, earlier, new, or "other (N bytes)"
+record_state() {  # IMAGE (for mtools) -> none, earlier, new, or "other (N bytes)"
   local got=$work/got.nam
   rm -f "$got"
   if ! mcopy -n -i "$1" ::/Source/test20.nam "$got" 2>/dev/null; then
@@ -312,6 +369,27 @@ for entry in "${cuts[@]}"; do
     fsck_finds_only "$b" "$lost_clusters"
   check "$name: fsck.fat's repair keeps the record as it was" repaired_keeps_record "$b"
 done
+
+# The stick: what the VM's mount found by label is still labelled so, in the boot sector
+# and the root folder; the record written last, just before the cut, is whole.
+stick_label() { mlabel -i "$stick_fs" -s :: | sed 's/^ *Volume label is //; s/ *$//'; }
+boot_sector_label() { minfo -i "$stick_fs" :: | sed -n 's/^disk label="\(.*\)"$/\1/p' | sed 's/ *$//'; }
+# On FAT32 the dirty bit is byte 65 of the boot sector, which its backup (written by
+# mkfs.fat only) does not share.
+fat32_dirty='There are differences between boot sector and its backup\.|This is mostly harmless\. Differences: \(offset:original/backup\)|  65:01/00|  Not automatically fixing this\.|'
+partition_consistent() {  # the partition copied out for fsck.fat, which reads whole images
+  dd if="$stick" of="$work/stick-partition.img" bs=1M skip=1 conv=sparse status=none &&
+    fsck_finds_only "$work/stick-partition.img" "$fat32_dirty"
+}
+check "stick: the root folder's volume label is still EXAMDISK" test "$(stick_label)" = EXAMDISK
+check "stick: the boot sector's label is still EXAMDISK" test "$(boot_sector_label)" = EXAMDISK
+check "stick: the record written just before the power cut is whole" holds "$stick_fs" new
+check "stick: Source lists nothing beside the record" \
+  test "$(listing "$stick_fs" ::/Source | grep -vcE '/\.\.?$')" = 1
+check "stick: the run tag was removed" lacks "$stick_fs" ::/ '::/RUN\.TAG'
+check "stick: fsck.fat finds the partition consistent after the cut" partition_consistent
+check "stick: the other FAT disk of that machine is untouched" \
+  test -z "$(listing "$work/stick-a.img" ::/)"
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"

@@ -16,6 +16,11 @@ namespace vfat_probe {
 inline constexpr std::string_view kTicket = "1234567890";
 inline constexpr std::string_view kName = "\xD5\xC5 Wei";  // code page 936 "张 Wei"
 inline constexpr std::string_view kPaperCode = "ABC";
+// The earlier record the host puts on some images, and the stick phase writes before the
+// final one; its host-side copy is in run-vm-test.sh too.
+inline constexpr std::string_view kEarlierTicket = "0987654321";
+inline constexpr std::string_view kEarlierName = "OLD";
+inline constexpr std::string_view kEarlierPaperCode = "VB1";
 
 class Checks {
  public:

@@ -1,9 +1,11 @@
 // The exam disk's operations on a real vfat mount, run inside the test VM. Each phase
-// works on the drive that EXAM_LOGIN_DRIVE_A names, prints one "ok:" or "FAIL:" line per
-// check and exits non-zero when any check failed. The host checks the images afterwards
-// with mtools, so the phases that leave something behind leave exactly what the host
-// expects: "leave-tag" a placed run tag, "disk", "timing", "write" and "cut" the final
-// login record of checks.h (the last two with the power cut, see power_cut.h).
+// works on the drive that EXAM_LOGIN_DRIVE_A names ("stick" on the default drive A:, see
+// stick.h; "write" on either), prints one "ok:" or "FAIL:" line per check and exits
+// non-zero when any check failed. The host checks the images afterwards with mtools, so
+// the phases that leave something behind leave exactly what the host expects:
+// "leave-tag" a placed run tag, "stick" the earlier login record of checks.h, "disk",
+// "timing", "write" and "cut" the final one (the last two with the power cut, see
+// power_cut.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -20,65 +22,31 @@
 #include "checks.h"
 #include "disk/exam_disk.h"
 #include "disk/login_record.h"
+#include "drive_checks.h"
 #include "fat_view.h"
 #include "platform/drive.h"
 #include "platform/file_services.h"
 #include "power_cut.h"
+#include "stick.h"
 #include "timing.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vfat_probe::Absent;
 using vfat_probe::Checks;
-using vfat_probe::EntryNames;
+using vfat_probe::Drive;
 using vfat_probe::ExpectedRecord;
 using vfat_probe::ExpectInOutError;
 using vfat_probe::ExpectNoError;
+using vfat_probe::ExpectPlaced;
+using vfat_probe::ExpectPlacedTag;
 using vfat_probe::FatAttributes;
 using vfat_probe::FileBytes;
 using vfat_probe::Hex;
 using vfat_probe::kName;
 using vfat_probe::kPaperCode;
 using vfat_probe::kTicket;
-
-constexpr std::uint32_t kTagAttributes = 0x07;  // read-only + hidden + system
-
-bool Lists(const fs::path& folder, const std::string& name) {
-  const std::vector<std::string> names = EntryNames(folder);
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-struct Drive {
-  fs::path root;
-  std::unique_ptr<platform::FileServices> files;
-
-  fs::path Tag() const { return root / "RUN.TAG"; }
-  fs::path Record() const { return root / "Source" / "test20.nam"; }
-};
-
-void ExpectPlaced(Checks& c, const std::string& what, Drive& d) {
-  bool placed = false;
-  ExpectNoError(c, what,
-                [&] { placed = disk::PlaceRunTag(*d.files) == disk::TagPlacement::kPlaced; });
-  c.Expect(placed, what + " found the name free");
-}
-
-// A placed run tag as the vfat driver sees it and as the file services report it.
-void ExpectPlacedTag(Checks& c, Drive& d) {
-  const auto attributes = FatAttributes(d.Tag());
-  c.Expect(attributes == kTagAttributes, "RUN.TAG's FAT attributes are exactly 0x07, got " +
-                                             (attributes ? Hex(*attributes) : std::string("none")));
-  std::uint32_t reported = 0;
-  const bool answered =
-      d.files->GetFileAttributes(disk::kRunTagPath, reported) == platform::kErrorSuccess;
-  c.Expect(answered && reported == kTagAttributes,
-           "the file services report RUN.TAG as 0x07, got " + Hex(reported));
-  c.Expect(FileBytes(d.Tag()) == disk::kRunTagText,
-           "RUN.TAG holds the 13 bytes \"Torvane KAM\\r\\n\"");
-  c.Expect(Lists(d.root, "RUN.TAG"), "the root lists RUN.TAG under that name");
-  c.Expect(disk::RunTagExists(*d.files), "RunTagExists finds the hidden, system, read-only tag");
-}
+using vfat_probe::Lists;
 
 int Disk(Drive& d) {
   Checks c;
@@ -188,15 +156,22 @@ int Full(Drive& d) {
 int main(int argc, char** argv) {
   const platform::DriveA drive = platform::DriveA::FromEnvironment();
   const std::string_view phase = argc >= 2 ? argv[1] : "";
-  if ((phase == "cut" ? argc != 4 : argc != 2) || std::getenv("EXAM_LOGIN_DRIVE_A") == nullptr) {
+  const bool named = std::getenv("EXAM_LOGIN_DRIVE_A") != nullptr;
+  const int arguments = phase == "cut" ? 4 : phase == "stick" ? 3 : 2;
+  // "stick" is about the default drive A:; "write" writes on either.
+  const bool drive_fits = phase == "stick" ? !named : phase == "write" || named;
+  if (argc != arguments || !drive_fits) {
     std::fprintf(stderr,
                  "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full|timing|write\n"
-                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s cut OPERATION CALL\n",
-                 argv[0], argv[0]);
+                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s cut OPERATION CALL\n"
+                 "       %s stick DEVICE\n"
+                 "       %s write\n",
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
   }
-  Drive d{drive.root, platform::MakeFileServices(drive)};
   try {
+    if (phase == "stick") return vfat_probe::StickPhase(argv[2]);
+    Drive d{drive.root, platform::MakeFileServices(drive)};
     if (phase == "disk") return Disk(d);
     if (phase == "readonly") return ReadOnly(d);
     if (phase == "leave-tag") return LeaveTag(d);
