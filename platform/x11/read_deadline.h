@@ -1,8 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <signal.h>
+#include <time.h>
 
 #include "deadline.h"
 
@@ -13,6 +12,12 @@ namespace platform::x11 {
 // stopped answering returns end of file and libxcb marks the connection failed. Writing
 // is left open (a shut-down sending side would raise SIGPIPE). Destroy it before the
 // socket is closed: the descriptor's number could be reused.
+//
+// The deadline is a one-shot timer whose signal (SIGALRM) shuts the socket down from its
+// handler; a watcher thread would cost more than the whole lookup on an idle machine,
+// where waking a second processor is slow. The previous SIGALRM action is restored
+// afterwards, and a signal that fired meanwhile is taken in first, never left pending.
+// For the single-threaded start-up, before the application object exists.
 class ReadDeadline {
  public:
   ReadDeadline(int fd, Deadline deadline);
@@ -21,12 +26,10 @@ class ReadDeadline {
   ReadDeadline& operator=(const ReadDeadline&) = delete;
 
  private:
-  void Watch(int fd, Deadline deadline);
-
-  std::mutex mutex_;
-  std::condition_variable disarmed_changed_;
-  bool disarmed_ = false;
-  std::thread watcher_;
+  timer_t timer_{};
+  bool timer_made_ = false;
+  bool handler_set_ = false;
+  struct sigaction previous_ {};
 };
 
 }  // namespace platform::x11
