@@ -273,6 +273,8 @@ while True:
     ip link set lo up
     mount --bind "$1" /etc/resolv.conf
     exec 3< <(exec python3 -c "$2")
+    # The silent server goes with this shell, whatever ends it.
+    trap "kill $! 2>/dev/null" EXIT
     read -r ready <&3
     [[ $ready == ready ]]
     DISPLAY=$3 EXAM_LOGIN_DRIVE_A=$4 timeout 30 "$5"' \
