@@ -42,15 +42,9 @@ expected_record=$3
 script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
-[[ -x "$probe" ]] || die "probe $probe not built"
-[[ -x "$exam_disk" ]] || die "exam-disk $exam_disk not built"
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
-for program in "$probe" "$exam_disk"; do
-  if file_out=$(file -b "$program" 2>/dev/null); then
-    [[ "$file_out" == *"statically linked"* || "$file_out" == *"static-pie"* ]] ||
-      die "$program is not statically linked ($file_out)"
-  fi
-done
+source "$script_dir/vm_lib.sh"
+vm_require_static "$probe" "$exam_disk"
 for tool in qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy mlabel sfdisk cpio timeout; do
   command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
 done
@@ -63,31 +57,9 @@ readme=$script_dir/../../README.md
 fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
 [[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
   die "$readme shows no single fstab line for LABEL=EXAMDISK"
-busybox=$(command -v busybox || true)
-[[ -n "$busybox" ]] || die "busybox is missing (Debian package busybox-static)"
-"$busybox" --list | grep -x insmod >/dev/null || die "$busybox has no insmod applet"
-if command -v file >/dev/null; then
-  [[ "$(file -b -L "$busybox")" == *static* ]] || die "$busybox is not static (install busybox-static)"
-fi
-
-# The kernel: the newest /boot/vmlinuz-VERSION whose modules include vfat.
-find_module() {  # VERSION NAME -> path relative to /lib/modules/VERSION, from modules.dep
-  sed -n -E "/^([^:]*\/)?$2\\.ko(\\.xz|\\.zst|\\.gz)?:/{s/:.*//p;q}" "/lib/modules/$1/modules.dep"
-}
-kernel=${EXAM_VFAT_KERNEL:-}
-if [[ -z "$kernel" ]]; then
-  while read -r candidate; do
-    version=${candidate#/boot/vmlinuz-}
-    [[ -r "/lib/modules/$version/modules.dep" && -n "$(find_module "$version" vfat)" ]] || continue
-    kernel=$candidate
-  done < <(ls /boot/vmlinuz-* 2>/dev/null | sort -V)
-fi
-[[ -n "$kernel" ]] ||
-  die "no /boot/vmlinuz-* with a vfat module in /lib/modules (Debian package linux-image-amd64)"
-[[ -r "$kernel" ]] || die "kernel $kernel is not readable"
-version=${kernel#/boot/vmlinuz-}
-moddir=/lib/modules/$version
-[[ -r "$moddir/modules.dep" ]] || die "$moddir/modules.dep is missing for kernel $kernel"
+vm_find_busybox
+vm_find_kernel
+kernel=$vm_kernel
 
 work=$(mktemp -d "$4/run.XXXXXX")
 echo "vfat test: kernel $kernel, work folder $work"
@@ -95,72 +67,20 @@ echo "vfat test: kernel $kernel, work folder $work"
 # Initramfs: busybox, the probe, /init, and the modules for virtio disks and vfat with
 # their dependencies in load order, decompressed (busybox insmod takes plain .ko).
 root=$work/initramfs
-mkdir -p "$root/bin" "$root/modules"
-cp "$busybox" "$root/bin/busybox"
+vm_root_begin "$root" "$script_dir/init.sh"
 cp "$probe" "$root/probe"
 cp "$exam_disk" "$root/exam-disk"
-cp "$script_dir/init.sh" "$root/init"
-chmod 755 "$root/init" "$root/probe" "$root/exam-disk" "$root/bin/busybox"
-
-declare -A loaded=()
-: >"$root/modules/load.order"
-add_module() {  # path relative to moddir
-  local rel=$1 base
-  [[ -n "${loaded[$rel]:-}" ]] && return 0
-  loaded[$rel]=1
-  base=$(basename "$rel")
-  base=${base%.xz}; base=${base%.zst}; base=${base%.gz}
-  case "$rel" in
-    *.xz) xz -dc "$moddir/$rel" >"$root/modules/$base" ;;
-    *.zst) zstd -qdc "$moddir/$rel" >"$root/modules/$base" ;;
-    *.gz) gzip -dc "$moddir/$rel" >"$root/modules/$base" ;;
-    *) cp "$moddir/$rel" "$root/modules/$base" ;;
-  esac || die "cannot unpack module $moddir/$rel"
-  echo "$base" >>"$root/modules/load.order"
-}
-for name in virtio_ring virtio virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii nls_iso8859-1 nls_utf8; do
-  rel=$(find_module "$version" "$name")
-  if [[ -z "$rel" ]]; then
-    # Built into this kernel rather than a module.
-    grep -q "/$name\\.ko" "$moddir/modules.builtin" 2>/dev/null && continue
-    die "kernel $version has module $name neither as a module nor built in"
-  fi
-  # modules.dep lists every dependency, the one to load first last.
-  read -r -a deps <<<"$(sed -n -E "s#^${rel//./\\.}:(.*)#\\1#p" "$moddir/modules.dep")"
-  for ((i = ${#deps[@]} - 1; i >= 0; i--)); do add_module "${deps[i]}"; done
-  add_module "$rel"
-done
-
-# The platform layer converts names from code page 936 with glibc's iconv, which even in
-# a static program loads its converter (GBK.so, with the C library it needs) at run time.
-multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
-gconv=/usr/lib/$multiarch/gconv
-[[ -r "$gconv/GBK.so" ]] || die "glibc's CP936 converter $gconv/GBK.so is missing"
-copy_into_root() {  # absolute host path, copied to the same path in the initramfs
-  mkdir -p "$root$(dirname "$1")"
-  cp -L "$1" "$root$1"
-}
-for f in "$gconv"/gconv-modules "$gconv"/gconv-modules.cache "$gconv"/gconv-modules.d/*.conf "$gconv/GBK.so"; do
-  if [[ -e "$f" ]]; then copy_into_root "$f"; fi
-done
-# Each library a binary needs, at the path ldd names and, by its soname, in the multiarch
-# folder.
-copy_libraries() {  # BINARY
-  local lib
-  while read -r lib; do
-    copy_into_root "$lib"
-    mkdir -p "$root/lib/$multiarch"
-    cp -L "$lib" "$root/lib/$multiarch/$(basename "$lib")"
-  done < <(ldd "$1" | grep -oE '/[^ ]+' | sort -u)
-}
-copy_libraries "$gconv/GBK.so"
+chmod 755 "$root/probe" "$root/exam-disk"
+vm_add_modules virtio_ring virtio virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii nls_iso8859-1 nls_utf8
+# The platform layer converts names from code page 936 with glibc's iconv.
+vm_add_gconv
 # util-linux's mount and umount, set-user-ID root as installed (the archive makes every
 # file root's), and what the candidate's mount needs: the accounts, the fstab line with
 # the candidate's name for <candidate>, and /run for the record of who mounted what.
 for tool in /usr/bin/mount /usr/bin/umount; do
-  copy_into_root "$tool"
+  vm_copy_into_root "$tool"
   chmod 4755 "$root$tool"
-  copy_libraries "$tool"
+  vm_copy_libraries "$tool"
 done
 mkdir -p "$root/etc" "$root/run"
 printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
@@ -168,7 +88,7 @@ printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/can
 printf 'root:x:0:\ncandidate:x:1000:\n' >"$root/etc/group"
 printf '%s\n' "${fstab_line//<candidate>/candidate}" >"$root/etc/fstab"
 ln -s /proc/self/mounts "$root/etc/mtab"
-(cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$work/initramfs.cpio"
+vm_pack "$work/initramfs.cpio"
 
 # The record the probe writes: "1234567890", "张 Wei" in code page 936, "ABC"; and the
 # earlier one some images carry before the probe writes: "0987654321", "OLD", "VB1".
@@ -213,17 +133,10 @@ truncate -s "${stick_mib}M" "$stick"
 echo 'start=2048, type=c' | sfdisk -q "$stick"
 mkfs.fat -n EXAMDISK -h 2048 --offset 2048 "$stick" $((stick_mib * 1024 - 1024)) >/dev/null
 
-boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.status
-  local rc=0
-  timeout -k 10 "$timeout_s" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
-    -nodefaults -no-user-config -display none -serial stdio -no-reboot \
-    -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 quiet panic=-1 exam_boot=$2" \
+boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.log.status
+  vm_boot "$work/initramfs.cpio" "$work/$1.log" "exam_boot=$2" "$timeout_s" \
     -drive "file=$work/$1-a.img,format=raw,if=virtio,cache=writeback" \
-    -drive "file=$work/$1-b.img,format=raw,if=virtio,cache=writeback" \
-    </dev/null >"$work/$1.raw" 2>&1 || rc=$?
-  tr -d '\r' <"$work/$1.raw" >"$work/$1.log"
-  echo "$rc" >"$work/$1.status"
+    -drive "file=$work/$1-b.img,format=raw,if=virtio,cache=writeback"
 }
 
 echo "vfat test: booting $((2 + ${#cuts[@]})) VMs side by side (TCG, up to ${timeout_s}s each)"
@@ -242,12 +155,7 @@ for log in main "${cuts[@]%% *}" stick; do
   sed "s/^/[$log] /" "$work/$log.log"
 done
 
-booted() {  # NAME: qemu ended by itself within the limit
-  local status
-  status=$(cat "$work/$1.status")
-  [[ $status -ne 124 && $status -ne 137 ]] || die "VM $1 did not end within ${timeout_s}s (console: $work/$1.log)"
-  [[ $status -eq 0 ]] || die "qemu of VM $1 exited with status $status (console: $work/$1.log)"
-}
+booted() { vm_booted "$work/$1.log" "$1 (limit ${timeout_s}s)"; }
 booted main
 grep -qx 'vfat-vm: PASS' "$work/main.log" ||
   die "the main VM reported no PASS line (console: $work/main.log)"

@@ -1,0 +1,161 @@
+# Shared plumbing of the VM tests in this folder, sourced by their scripts: Debian's own
+# kernel, a busybox initramfs with the kernel modules and host files a test needs, and
+# qemu (TCG) booting it with the test's disks.
+#
+# The sourcing script defines die MESSAGE (print, exit non-zero) before calling anything
+# here. Every function dies on what it cannot do; none of them skips.
+#
+#   vm_find_kernel           sets vm_kernel, vm_version, vm_moddir: EXAM_VFAT_KERNEL or
+#                            the newest /boot/vmlinuz-* whose modules include vfat
+#   vm_find_busybox          sets vm_busybox: a static busybox with insmod
+#   vm_root_begin ROOT INIT  starts an initramfs tree: busybox, INIT as /init, an empty
+#                            /modules/load.order; sets vm_root
+#   vm_add_modules NAME...   the kernel modules (with their dependencies, in load order,
+#                            decompressed) that /init loads from /modules/load.order;
+#                            a module built into the kernel is passed over
+#   vm_copy_into_root PATH   a host file at the same path in the initramfs
+#   vm_copy_libraries BIN    the shared libraries BIN needs, at ldd's paths and in the
+#                            multiarch folder
+#   vm_add_gconv             glibc's code page 936 converter (GBK.so), which iconv loads
+#                            at run time even in a static program
+#   vm_pack OUT              the initramfs tree as a newc cpio archive, every file root's
+#   vm_boot INITRD LOG APPEND TIMEOUT QEMU-ARGS...
+#                            boots under qemu-system-x86_64 -accel tcg with the serial
+#                            console in LOG (carriage returns dropped), APPEND added to the
+#                            kernel command line, limited to TIMEOUT seconds; the exit
+#                            status goes to LOG.status, and vm_booted LOG reads it
+#   vm_booted LOG WHAT       dies unless qemu ended by itself with status 0 in time
+#   vm_require_static BIN... dies unless each BIN is statically linked
+
+vm_find_module() { # VERSION NAME -> path relative to /lib/modules/VERSION, from modules.dep
+  sed -n -E "/^([^:]*\/)?$2\\.ko(\\.xz|\\.zst|\\.gz)?:/{s/:.*//p;q}" "/lib/modules/$1/modules.dep"
+}
+
+vm_find_kernel() {
+  local candidate version
+  vm_kernel=${EXAM_VFAT_KERNEL:-}
+  if [[ -z "$vm_kernel" ]]; then
+    while read -r candidate; do
+      version=${candidate#/boot/vmlinuz-}
+      [[ -r "/lib/modules/$version/modules.dep" && -n "$(vm_find_module "$version" vfat)" ]] || continue
+      vm_kernel=$candidate
+    done < <(ls /boot/vmlinuz-* 2>/dev/null | sort -V)
+  fi
+  [[ -n "$vm_kernel" ]] ||
+    die "no /boot/vmlinuz-* with a vfat module in /lib/modules (Debian package linux-image-amd64)"
+  [[ -r "$vm_kernel" ]] || die "kernel $vm_kernel is not readable"
+  vm_version=${vm_kernel#/boot/vmlinuz-}
+  vm_moddir=/lib/modules/$vm_version
+  [[ -r "$vm_moddir/modules.dep" ]] || die "$vm_moddir/modules.dep is missing for kernel $vm_kernel"
+}
+
+vm_find_busybox() {
+  vm_busybox=$(command -v busybox || true)
+  [[ -n "$vm_busybox" ]] || die "busybox is missing (Debian package busybox-static)"
+  "$vm_busybox" --list | grep -x insmod >/dev/null || die "$vm_busybox has no insmod applet"
+  if command -v file >/dev/null; then
+    [[ "$(file -b -L "$vm_busybox")" == *static* ]] || die "$vm_busybox is not static (install busybox-static)"
+  fi
+}
+
+vm_require_static() { # BINARY...
+  local program file_out
+  for program in "$@"; do
+    [[ -x "$program" ]] || die "$program not built"
+    if file_out=$(file -b "$program" 2>/dev/null); then
+      [[ "$file_out" == *"statically linked"* || "$file_out" == *"static-pie"* ]] ||
+        die "$program is not statically linked ($file_out)"
+    fi
+  done
+}
+
+vm_root_begin() { # ROOT INIT
+  [[ -n "${vm_busybox:-}" ]] || vm_find_busybox
+  vm_root=$1
+  mkdir -p "$vm_root/bin" "$vm_root/modules"
+  cp "$vm_busybox" "$vm_root/bin/busybox"
+  cp "$2" "$vm_root/init"
+  chmod 755 "$vm_root/init" "$vm_root/bin/busybox"
+  : >"$vm_root/modules/load.order"
+  declare -g -A vm_loaded=()
+}
+
+vm_add_module_file() { # path relative to vm_moddir
+  local rel=$1 base
+  [[ -n "${vm_loaded[$rel]:-}" ]] && return 0
+  vm_loaded[$rel]=1
+  base=$(basename "$rel")
+  base=${base%.xz}
+  base=${base%.zst}
+  base=${base%.gz}
+  case "$rel" in
+  *.xz) xz -dc "$vm_moddir/$rel" >"$vm_root/modules/$base" ;;
+  *.zst) zstd -qdc "$vm_moddir/$rel" >"$vm_root/modules/$base" ;;
+  *.gz) gzip -dc "$vm_moddir/$rel" >"$vm_root/modules/$base" ;;
+  *) cp "$vm_moddir/$rel" "$vm_root/modules/$base" ;;
+  esac || die "cannot unpack module $vm_moddir/$rel"
+  echo "$base" >>"$vm_root/modules/load.order"
+}
+
+vm_add_modules() { # NAME...
+  local name rel deps i
+  for name in "$@"; do
+    rel=$(vm_find_module "$vm_version" "$name")
+    if [[ -z "$rel" ]]; then
+      grep -q "/$name\\.ko" "$vm_moddir/modules.builtin" 2>/dev/null && continue
+      die "kernel $vm_version has $name neither as a module nor built in"
+    fi
+    # modules.dep lists every dependency, the one to load first last.
+    read -r -a deps <<<"$(sed -n -E "s#^${rel//./\\.}:(.*)#\\1#p" "$vm_moddir/modules.dep")"
+    for ((i = ${#deps[@]} - 1; i >= 0; i--)); do vm_add_module_file "${deps[i]}"; done
+    vm_add_module_file "$rel"
+  done
+}
+
+vm_copy_into_root() { # absolute host path
+  mkdir -p "$vm_root$(dirname "$1")"
+  cp -L "$1" "$vm_root$1"
+}
+
+vm_multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+
+vm_copy_libraries() { # BINARY
+  local lib
+  while read -r lib; do
+    vm_copy_into_root "$lib"
+    mkdir -p "$vm_root/lib/$vm_multiarch"
+    cp -L "$lib" "$vm_root/lib/$vm_multiarch/$(basename "$lib")"
+  done < <(ldd "$1" | grep -oE '/[^ ]+' | sort -u)
+}
+
+vm_add_gconv() {
+  local gconv=/usr/lib/$vm_multiarch/gconv f
+  [[ -r "$gconv/GBK.so" ]] || die "glibc's CP936 converter $gconv/GBK.so is missing"
+  for f in "$gconv"/gconv-modules "$gconv"/gconv-modules.cache "$gconv"/gconv-modules.d/*.conf "$gconv/GBK.so"; do
+    if [[ -e "$f" ]]; then vm_copy_into_root "$f"; fi
+  done
+  vm_copy_libraries "$gconv/GBK.so"
+}
+
+vm_pack() { # OUT
+  (cd "$vm_root" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$1"
+}
+
+vm_boot() { # INITRD LOG APPEND TIMEOUT QEMU-ARGS...
+  local initrd=$1 log=$2 append=$3 limit=$4 rc=0
+  shift 4
+  timeout -k 10 "$limit" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
+    -nodefaults -no-user-config -display none -serial stdio -no-reboot \
+    -kernel "$vm_kernel" -initrd "$initrd" \
+    -append "console=ttyS0 quiet panic=-1 $append" \
+    "$@" </dev/null >"$log.raw" 2>&1 || rc=$?
+  tr -d '\r' <"$log.raw" >"$log"
+  echo "$rc" >"$log.status"
+}
+
+vm_booted() { # LOG WHAT
+  local status
+  status=$(cat "$1.status")
+  [[ $status -ne 124 && $status -ne 137 ]] || die "VM $2 did not end in time (console: $1)"
+  [[ $status -eq 0 ]] || die "qemu of VM $2 exited with status $status (console: $1)"
+}
