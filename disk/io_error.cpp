@@ -1,44 +1,34 @@
 #include "disk/io_error.h"
 
-#include "disk/staff_text.h"
+#include <array>
+#include <utility>
 
 namespace disk {
 namespace {
 
-// The message for a number, in English, as exam-login has always shown it; "%s" is the
-// number.
-const char* IoErrorPattern(platform::WinError number) {
-  switch (platform::Number(number)) {
-    case 2:
-      // TRANSLATORS: the messages of input/output errors are translated for exam-disk
-      // only; exam-login shows them to the candidate in English.
-      return N_("File not found");
-    case 3:
-      return N_("Invalid filename");
-    case 4:
-      return N_("Too many open files");
-    case 5:
-      return N_("File access denied");
-    case 100:
-      return N_("Read beyond end of file");
-    case 101:
-      return N_("Disk full");
-    case 106:
-      return N_("Invalid numeric input");
-    default:
-      // TRANSLATORS: an input/output error the system reported by its number.
-      return N_("I/O error %s");
-  }
-}
+// The numbers that have a text of their own; every other number is "I/O error N".
+constexpr std::array<std::pair<platform::WinError, const char*>, 7> kIoErrorTexts = {{
+    {platform::kErrorFileNotFound, "File not found"},
+    {platform::kErrorPathNotFound, "Invalid filename"},
+    {platform::kErrorTooManyOpenFiles, "Too many open files"},
+    {platform::kErrorAccessDenied, "File access denied"},
+    {platform::kErrorReadBeyondEnd, "Read beyond end of file"},
+    {platform::kErrorShortWrite, "Disk full"},
+    {platform::kErrorInvalidNumericInput, "Invalid numeric input"},
+}};
 
 }  // namespace
 
-std::string IoErrorText(platform::WinError number) {
-  return Fill(IoErrorPattern(number), {std::to_string(platform::Number(number))});
+const char* IoErrorOwnText(platform::WinError number) {
+  for (const auto& [known, text] : kIoErrorTexts) {
+    if (known == number) return text;
+  }
+  return nullptr;
 }
 
-std::string IoErrorStaffText(platform::WinError number) {
-  return Fill(StaffText(IoErrorPattern(number)), {std::to_string(platform::Number(number))});
+std::string IoErrorText(platform::WinError number) {
+  if (const char* text = IoErrorOwnText(number)) return text;
+  return "I/O error " + std::to_string(platform::Number(number));
 }
 
 }  // namespace disk

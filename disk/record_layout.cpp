@@ -3,7 +3,6 @@
 #include <array>
 
 #include "disk/record_mask.h"
-#include "record_problems.h"
 
 namespace disk {
 
@@ -57,19 +56,26 @@ std::string CellBytes(std::uint32_t cell) {
 DecodeResult DecodeLoginRecord(std::string_view file_bytes) {
   const std::size_t size = file_bytes.size();
   if (size % kCellSize != 0) {
-    return RecordProblem{size - size % kCellSize, record_problems::EndsInsideCell(size)};
+    return RecordProblem{.offset = size - size % kCellSize,
+                         .kind = RecordProblemKind::kEndsInsideCell,
+                         .first = size};
   }
   const std::uint32_t mask = RecordMask();
   DecodedRecord record;
   std::size_t offset = 0;
   for (const RecordField field : kRecordFields) {
     if (offset == size) {
-      return RecordProblem{offset, record_problems::EndsBeforeLengthCell(field)};
+      return RecordProblem{
+          .offset = offset, .kind = RecordProblemKind::kEndsBeforeLengthCell, .field = field};
     }
     const std::uint32_t length = CellAt(file_bytes, offset);
     const std::size_t cells_left = (size - offset) / kCellSize - 1;
     if (length > cells_left) {
-      return RecordProblem{offset, record_problems::LengthBeyondFile(field, length, cells_left)};
+      return RecordProblem{.offset = offset,
+                           .kind = RecordProblemKind::kLengthBeyondFile,
+                           .field = field,
+                           .first = length,
+                           .second = cells_left};
     }
     FieldPlace& place = record.places[FieldIndex(field)];
     place.length_offset = offset;
@@ -80,17 +86,25 @@ DecodeResult DecodeLoginRecord(std::string_view file_bytes) {
     for (std::uint32_t i = 0; i < length; ++i, offset += kCellSize) {
       const std::uint32_t cell = CellAt(file_bytes, offset);
       if ((cell >> 16) != 0) {
-        return RecordProblem{offset, record_problems::UpperHalfSet(field, cell)};
+        return RecordProblem{.offset = offset,
+                             .kind = RecordProblemKind::kUpperHalfSet,
+                             .field = field,
+                             .first = cell};
       }
       const std::uint32_t byte = cell ^ mask;
       if (byte > 0xFFu) {
-        return RecordProblem{offset, record_problems::NotAByte(field, cell, byte)};
+        return RecordProblem{.offset = offset,
+                             .kind = RecordProblemKind::kNotAByte,
+                             .field = field,
+                             .first = cell,
+                             .second = byte};
       }
       text.push_back(static_cast<char>(byte));
     }
   }
   if (offset != size) {
-    return RecordProblem{offset, record_problems::BytesAfterPaperCode(size - offset)};
+    return RecordProblem{
+        .offset = offset, .kind = RecordProblemKind::kBytesAfterPaperCode, .first = size - offset};
   }
   return record;
 }

@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const disk::RecordProblem& problem = decoded.problem();
     Check(problem.offset <= size, "problem offset within the file");
     Check(problem.offset % disk::kCellSize == 0, "problem offset at a cell");
-    Check(!problem.reason.empty(), "problem has a reason");
+    Check(!exam_disk::ProblemReason(problem).empty(), "problem has a reason");
     Check(!text.ok() && text.problem() == problem, "tool reports the decoder's problem");
   } else {
     const disk::DecodedRecord& record = decoded.value();

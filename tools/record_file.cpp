@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "disk/io_error.h"
+#include "exam_disk/io_error_text.h"
 #include "exam_disk/text.h"
 #include "platform/host_files.h"
 
@@ -75,15 +75,11 @@ std::string NotReadText(platform::WinError error, std::optional<platform::EntryK
   if (error == platform::kErrorAccessDenied && kind) {
     if (const KindTexts* texts = TextsOf(*kind)) return StaffText(texts->not_read);
   }
-  switch (platform::Number(error)) {
-    case 2:
-    case 3:
-      return StaffText("not found");
-    case 5:
-      return StaffText("access denied");
-    default:
-      return disk::IoErrorStaffText(error);
+  if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+    return StaffText("not found");
   }
+  if (error == platform::kErrorAccessDenied) return StaffText("access denied");
+  return IoErrorStaffText(error);
 }
 
 }  // namespace exam_disk

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "disk/staff_text.h"
 #include "platform/cp936.h"
 
 namespace exam_disk {
@@ -44,19 +43,6 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
-// %1 the first byte that is not code page 936; one whole sentence per field.
-std::string NotCp936Template(disk::RecordField field) {
-  switch (field) {
-    case disk::RecordField::kTicket:
-      return disk::StaffText("the ticket number is not valid code page 936 text (byte %1$s)");
-    case disk::RecordField::kName:
-      return disk::StaffText("the name is not valid code page 936 text (byte %1$s)");
-    case disk::RecordField::kPaperCode:
-      break;
-  }
-  return disk::StaffText("the paper code is not valid code page 936 text (byte %1$s)");
-}
-
 void AppendJsonString(std::string& out, std::string_view key, std::string_view value) {
   out += '"';
   out += key;
@@ -77,8 +63,10 @@ TextResult FieldsToUtf8(const disk::DecodedRecord& record) {
     std::optional<std::string> utf8 = platform::Cp936ToUtf8(source, &bad);
     if (!utf8) {
       const unsigned char c = bad < source.size() ? static_cast<unsigned char>(source[bad]) : 0;
-      return disk::RecordProblem{record.PlaceOf(field).DataCellOffset(bad),
-                                 disk::Fill(NotCp936Template(field), {HexByte(c, "0x%02X")})};
+      return disk::RecordProblem{.offset = record.PlaceOf(field).DataCellOffset(bad),
+                                 .kind = disk::RecordProblemKind::kNotCp936,
+                                 .field = field,
+                                 .first = c};
     }
     *targets[disk::FieldIndex(field)] = std::move(*utf8);
   }
@@ -89,12 +77,6 @@ TextResult ReadRecordText(std::string_view file_bytes) {
   const disk::DecodeResult decoded = disk::DecodeLoginRecord(file_bytes);
   if (!decoded.ok()) return decoded.problem();
   return FieldsToUtf8(decoded.value());
-}
-
-std::string ProblemText(const disk::RecordProblem& problem) {
-  // TRANSLATORS: a byte offset in the record file, then what is wrong there.
-  return disk::Fill(disk::StaffText("offset %1$s: %2$s"),
-                    {std::to_string(problem.offset), problem.reason});
 }
 
 std::string FormatRecordLine(std::string_view file, const RecordText& text, LineFormat format) {

@@ -16,8 +16,8 @@ void UseStaffLanguage() {
   std::setlocale(LC_ALL, "");
   const char* dir = std::getenv("EXAM_DISK_LOCALEDIR");
   if (dir == nullptr || *dir == '\0') dir = EXAM_DISK_INSTALL_LOCALEDIR;
-  bindtextdomain(disk::kStaffTextDomain, dir);
-  bind_textdomain_codeset(disk::kStaffTextDomain, "UTF-8");
+  bindtextdomain(kStaffTextDomain, dir);
+  bind_textdomain_codeset(kStaffTextDomain, "UTF-8");
 }
 
 }  // namespace exam_disk

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "entry_kind.h"
+#include "platform/errno_error.h"
 #include "unique_fd.h"
 
 namespace platform::linux_impl {

@@ -7,6 +7,7 @@
 
 #include "entry_kind.h"
 #include "file_reader.h"
+#include "platform/errno_error.h"
 
 namespace platform {
 

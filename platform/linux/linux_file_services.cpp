@@ -17,6 +17,7 @@
 #include "file_reader.h"
 #include "name_lookup.h"
 #include "platform/dos_attributes.h"
+#include "platform/errno_error.h"
 #include "platform/mount_info.h"
 #include "unique_fd.h"
 

@@ -1,6 +1,6 @@
-#include "platform/win_error.h"
-
 #include <cerrno>
+
+#include "platform/errno_error.h"
 
 namespace platform {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos_attributes.h"
+#include "platform/errno_error.h"
 #include "platform/file_services.h"
 
 namespace platform {

@@ -37,7 +37,7 @@ TEST_P(RecordFixtureTest, EncodesToTheHandComputedBytes) {
 TEST_P(RecordFixtureTest, DecodesTheHandComputedBytes) {
   const RecordFixture& f = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(f.hex));
-  ASSERT_TRUE(result.ok()) << result.problem().offset << ": " << result.problem().reason;
+  ASSERT_TRUE(result.ok()) << "problem at offset " << result.problem().offset;
   EXPECT_EQ(result.value().fields, (disk::LoginFields{f.ticket, f.name, f.paper_code}));
 }
 
@@ -58,7 +58,7 @@ class FieldPlacesTest : public testing::TestWithParam<PlacesCase> {};
 TEST_P(FieldPlacesTest, DecoderReportsWhereEachFieldLies) {
   const PlacesCase& c = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(FromHex(c.fixture.hex));
-  ASSERT_TRUE(result.ok()) << result.problem().reason;
+  ASSERT_TRUE(result.ok()) << "problem at offset " << result.problem().offset;
   EXPECT_EQ(result.value().places, c.places);
   const disk::FieldPlace& code = result.value().PlaceOf(disk::RecordField::kPaperCode);
   EXPECT_EQ(code.DataCellOffset(c.fixture.paper_code.size() - 1), FromHex(c.fixture.hex).size() - 4)
@@ -94,11 +94,17 @@ TEST(RecordLayoutTest, EveryByteValueRoundTrips) {
   EXPECT_EQ(result.value().fields, (disk::LoginFields{all, "", reversed}));
 }
 
+using disk::RecordField;
+using Kind = disk::RecordProblemKind;
+
 struct MalformedCase {
   const char* label;
   std::string bytes;
   std::size_t offset;
-  const char* reason_part;
+  Kind kind;
+  RecordField field;
+  std::uint64_t first;
+  std::uint64_t second;  // for kNotAByte, the cell unmasked
 };
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
@@ -113,43 +119,58 @@ std::string WithCell(std::size_t offset, std::string_view cell_hex) {
 
 class MalformedRecordTest : public testing::TestWithParam<MalformedCase> {};
 
-TEST_P(MalformedRecordTest, ReportsOffsetAndReason) {
+TEST_P(MalformedRecordTest, ReportsOffsetKindAndValues) {
   const MalformedCase& c = GetParam();
   const disk::DecodeResult result = disk::DecodeLoginRecord(c.bytes);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.problem().offset, c.offset);
-  EXPECT_NE(result.problem().reason.find(c.reason_part), std::string::npos)
-      << result.problem().reason;
+  std::uint64_t second = c.second;
+  if (c.kind == Kind::kNotAByte) second = c.first ^ disk::RecordMask();
+  EXPECT_EQ(result.problem(), (disk::RecordProblem{.offset = c.offset,
+                                                   .kind = c.kind,
+                                                   .field = c.field,
+                                                   .first = c.first,
+                                                   .second = second}));
 }
+
+constexpr RecordField kTicket = RecordField::kTicket;
+constexpr RecordField kName = RecordField::kName;
+constexpr RecordField kCode = RecordField::kPaperCode;
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MalformedRecordTest,
-    testing::Values(
-        MalformedCase{"Empty", "", 0, "before the length cell of the ticket number"},
-        MalformedCase{"PartialFirstCell", std::string("\x0a\x00", 2), 0, "not a multiple of 4"},
-        MalformedCase{"PartialLastCell", Base().substr(0, 63), 60, "not a multiple of 4"},
-        MalformedCase{"TrailingOddBytes", Base() + "\x01\x02", 64, "not a multiple of 4"},
-        MalformedCase{"EndsBeforeName", Base().substr(0, 44), 44,
-                      "before the length cell of the name"},
-        MalformedCase{"EndsBeforePaperCode", Base().substr(0, 48), 48,
-                      "before the length cell of the paper code"},
-        MalformedCase{"EndsInsideTicket", Base().substr(0, 20), 0,
-                      "says 10 bytes but only 4 cells follow"},
-        MalformedCase{"EndsInsidePaperCode", Base().substr(0, 56), 48,
-                      "says 3 bytes but only 1 cells follow"},
-        MalformedCase{"HugeTicketLength", WithCell(0, "ffffffff"), 0,
-                      "says 4294967295 bytes but only 15 cells follow"},
-        MalformedCase{"NameLengthSwallowsCode", WithCell(44, "04000000"), 48, "not a byte"},
-        MalformedCase{"NameLengthOverrunsFile", WithCell(44, "05000000"), 44,
-                      "name says 5 bytes but only 4 cells follow"},
-        MalformedCase{"CodeLengthOneTooMany", WithCell(48, "04000000"), 48,
-                      "paper code says 4 bytes but only 3"},
-        MalformedCase{"UpperHalfSet", WithCell(4, "0e5a0100"), 4, "upper 16 bits"},
-        MalformedCase{"UpperHalfSetInCode", WithCell(60, "0d5a0080"), 60, "upper 16 bits"},
-        MalformedCase{"UnmaskedZero", WithCell(8, "00000000"), 8, "not a byte"},
-        MalformedCase{"UnmaskedAbove255", WithCell(52, "6a5b0000"), 52, "not a byte"},
-        MalformedCase{"TrailingCell", Base() + std::string(4, '\0'), 64,
-                      "4 bytes follow the paper code"}),
+    testing::Values(MalformedCase{"Empty", "", 0, Kind::kEndsBeforeLengthCell, kTicket, 0, 0},
+                    MalformedCase{"PartialFirstCell", std::string("\x0a\x00", 2), 0,
+                                  Kind::kEndsInsideCell, kTicket, 2, 0},
+                    MalformedCase{"PartialLastCell", Base().substr(0, 63), 60,
+                                  Kind::kEndsInsideCell, kTicket, 63, 0},
+                    MalformedCase{"TrailingOddBytes", Base() + "\x01\x02", 64,
+                                  Kind::kEndsInsideCell, kTicket, 66, 0},
+                    MalformedCase{"EndsBeforeName", Base().substr(0, 44), 44,
+                                  Kind::kEndsBeforeLengthCell, kName, 0, 0},
+                    MalformedCase{"EndsBeforePaperCode", Base().substr(0, 48), 48,
+                                  Kind::kEndsBeforeLengthCell, kCode, 0, 0},
+                    MalformedCase{"EndsInsideTicket", Base().substr(0, 20), 0,
+                                  Kind::kLengthBeyondFile, kTicket, 10, 4},
+                    MalformedCase{"EndsInsidePaperCode", Base().substr(0, 56), 48,
+                                  Kind::kLengthBeyondFile, kCode, 3, 1},
+                    MalformedCase{"HugeTicketLength", WithCell(0, "ffffffff"), 0,
+                                  Kind::kLengthBeyondFile, kTicket, 4294967295u, 15},
+                    MalformedCase{"NameLengthSwallowsCode", WithCell(44, "04000000"), 48,
+                                  Kind::kNotAByte, kName, 3, 0},
+                    MalformedCase{"NameLengthOverrunsFile", WithCell(44, "05000000"), 44,
+                                  Kind::kLengthBeyondFile, kName, 5, 4},
+                    MalformedCase{"CodeLengthOneTooMany", WithCell(48, "04000000"), 48,
+                                  Kind::kLengthBeyondFile, kCode, 4, 3},
+                    MalformedCase{"UpperHalfSet", WithCell(4, "0e5a0100"), 4, Kind::kUpperHalfSet,
+                                  kTicket, 0x00015a0e, 0},
+                    MalformedCase{"UpperHalfSetInCode", WithCell(60, "0d5a0080"), 60,
+                                  Kind::kUpperHalfSet, kCode, 0x80005a0d, 0},
+                    MalformedCase{"UnmaskedZero", WithCell(8, "00000000"), 8, Kind::kNotAByte,
+                                  kTicket, 0, 0},
+                    MalformedCase{"UnmaskedAbove255", WithCell(52, "6a5b0000"), 52, Kind::kNotAByte,
+                                  kCode, 0x5b6a, 0},
+                    MalformedCase{"TrailingCell", Base() + std::string(4, '\0'), 64,
+                                  Kind::kBytesAfterPaperCode, kTicket, 4, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

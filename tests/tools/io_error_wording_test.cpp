@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disk/io_error.h"
+#include "exam_disk/io_error_text.h"
 #include "exam_disk/text.h"
 #include "test_support/drives.h"
 
@@ -39,12 +40,21 @@ TEST_P(IoErrorWording, ExamLoginKeepsItsEnglishWhereExamDiskSpeaksChinese) {
   const platform::WinError number{GetParam().number};
   EXPECT_EQ(disk::IoErrorText(number), GetParam().english);
   EXPECT_EQ(disk::InOutError(number).text(), GetParam().english);
-  EXPECT_EQ(disk::IoErrorStaffText(number), GetParam().chinese);
+  EXPECT_EQ(exam_disk::IoErrorStaffText(number), GetParam().chinese);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, IoErrorWording,
                          testing::Values(WordingCase{5, "File access denied", "文件访问被拒绝"},
                                          WordingCase{101, "Disk full", "盘已满"},
                                          WordingCase{21, "I/O error 21", "I/O 错误 21"}));
+
+// exam-disk's table marks for translation exactly the texts exam-login shows: unbound,
+// the two agree for every number.
+TEST(IoErrorStaffText, IsExamLoginsEnglishWithoutACatalogue) {
+  for (std::uint32_t n = 0; n < 300; ++n) {
+    EXPECT_EQ(exam_disk::IoErrorStaffText(platform::WinError{n}),
+              disk::IoErrorText(platform::WinError{n}));
+  }
+}
 
 }  // namespace

@@ -17,7 +17,7 @@ const std::string kNameUtf8 = "张三";
 
 TEST(ReadRecordText, ConvertsEveryFieldToUtf8) {
   const auto text = exam_disk::ReadRecordText(LoginRecordBytes("0123456789", kNameCp936, "VB1"));
-  ASSERT_TRUE(text.ok()) << text.problem().reason;
+  ASSERT_TRUE(text.ok()) << exam_disk::ProblemText(text.problem());
   EXPECT_EQ(text.value().ticket, "0123456789");
   EXPECT_EQ(text.value().name, kNameUtf8);
   EXPECT_EQ(text.value().paper_code, "VB1");
@@ -29,7 +29,7 @@ TEST(ReadRecordText, PassesOnWhereTheDecoderStopped) {
   const auto text = exam_disk::ReadRecordText(bytes);
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.problem().offset, 64u);
-  EXPECT_FALSE(text.problem().reason.empty());
+  EXPECT_EQ(exam_disk::ProblemText(text.problem()), "offset 64: 4 bytes follow the paper code");
 }
 
 // A field that is not valid code page 936 is reported at the file offset of the data
@@ -50,7 +50,9 @@ TEST_P(InvalidCp936, GivesTheOffsetOfTheDataCell) {
   const auto text = exam_disk::ReadRecordText(LoginRecordBytes(k.ticket, k.name, k.code));
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.problem().offset, k.offset);
-  EXPECT_NE(text.problem().reason.find(k.field), std::string::npos) << text.problem().reason;
+  EXPECT_EQ(text.problem().kind, disk::RecordProblemKind::kNotCp936);
+  const std::string reason = exam_disk::ProblemReason(text.problem());
+  EXPECT_NE(reason.find(k.field), std::string::npos) << reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,6 +70,45 @@ INSTANTIATE_TEST_SUITE_P(
         // Paper code data starts at 12 + 4 * (10 + 2) = 60; its byte 3 is at 72.
         Cp936Case{"code_last_byte", "0123456789", "ab", "VB1\xFF", 72, "paper code"},
         Cp936Case{"empty_name_then_code", "0123456789", "", "\xFF", 52, "paper code"}));
+
+// Each kind of problem the decoder reports, in the staff's words with its values.
+struct ReasonCase {
+  disk::RecordProblem problem;
+  const char* reason;
+};
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.reason; }
+
+class ProblemReason : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ProblemReason, PutsTheValuesIntoOneSentence) {
+  EXPECT_EQ(exam_disk::ProblemReason(GetParam().problem), GetParam().reason);
+}
+
+using Kind = disk::RecordProblemKind;
+using disk::RecordField;
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ProblemReason,
+    testing::Values(
+        ReasonCase{{.kind = Kind::kEndsInsideCell, .first = 63},
+                   "file ends inside a cell: 63 bytes is not a multiple of 4"},
+        ReasonCase{{.kind = Kind::kEndsBeforeLengthCell, .field = RecordField::kName},
+                   "file ends before the length cell of the name"},
+        ReasonCase{{.kind = Kind::kLengthBeyondFile,
+                    .field = RecordField::kTicket,
+                    .first = 4294967295u,
+                    .second = 15},
+                   "length cell of the ticket number says 4294967295 bytes but only 15 cells "
+                   "follow"},
+        ReasonCase{
+            {.kind = Kind::kUpperHalfSet, .field = RecordField::kPaperCode, .first = 0x15a0e},
+            "data cell of the paper code is 0x00015A0E: its upper 16 bits are not zero"},
+        ReasonCase{
+            {.kind = Kind::kNotAByte, .field = RecordField::kName, .first = 3, .second = 0x5a0d},
+            "data cell of the name is 0x00000003: unmasked it is 0x00005A0D, not a byte"},
+        ReasonCase{{.kind = Kind::kBytesAfterPaperCode, .first = 2},
+                   "2 bytes follow the paper code"},
+        ReasonCase{{.kind = Kind::kNotCp936, .field = RecordField::kTicket, .first = 0xFF},
+                   "the ticket number is not valid code page 936 text (byte 0xFF)"}));
 
 struct EscapeCase {
   std::string in;

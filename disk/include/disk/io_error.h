@@ -8,15 +8,15 @@
 namespace disk {
 
 // Number of a record write that stored fewer bytes than the cell holds.
-inline constexpr platform::WinError kShortWrite{101};
+inline constexpr platform::WinError kShortWrite = platform::kErrorShortWrite;
+
+// The text of a number that has one of its own ("File access denied"), nullptr for one
+// that is shown by its number.
+const char* IoErrorOwnText(platform::WinError number);
 
 // The message for an input/output error number ("File access denied", "I/O error 19"):
 // what exam-login shows the candidate, always in English, whatever the locale.
 std::string IoErrorText(platform::WinError number);
-
-// The same message in the staff's language, for exam-disk (StaffText): the English of
-// IoErrorText, or its translation.
-std::string IoErrorStaffText(platform::WinError number);
 
 // A failed file operation on the exam disk.
 class InOutError : public platform::ProgramError {

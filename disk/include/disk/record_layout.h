@@ -61,10 +61,27 @@ struct DecodedRecord {
   const FieldPlace& PlaceOf(RecordField field) const { return places[FieldIndex(field)]; }
 };
 
+// Why a record file stops being usable. Each kind names the values it comes with; the
+// words for people are made where they are shown (exam-disk).
+enum class RecordProblemKind {
+  kEndsInsideCell,        // first: the file's size in bytes
+  kEndsBeforeLengthCell,  // field: whose length cell is missing
+  kLengthBeyondFile,      // field; first: its length; second: the cells that follow
+  kUpperHalfSet,          // field; first: the data cell
+  kNotAByte,              // field; first: the data cell; second: its value unmasked
+  kBytesAfterPaperCode,   // first: how many bytes follow the last field
+  // Found where the fields are turned into text, not by the decoder, which takes any
+  // byte: field; first: the first byte that is not code page 936.
+  kNotCp936,
+};
+
 // Where a record file stops being usable, and why.
 struct RecordProblem {
-  std::size_t offset;  // byte offset in the file
-  std::string reason;  // for staff
+  std::size_t offset = 0;  // byte offset in the file
+  RecordProblemKind kind = RecordProblemKind::kEndsInsideCell;
+  RecordField field = RecordField::kTicket;  // for the kinds that concern one field
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
   bool operator==(const RecordProblem&) const = default;
 };
 

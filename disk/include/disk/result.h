@@ -10,7 +10,7 @@ namespace disk {
 // never both and never neither. value() is for a result that is ok(), problem() for one
 // that is not; asking for the other raises std::bad_variant_access.
 template <typename T, typename Problem>
-class Result {
+class [[nodiscard]] Result {
   static_assert(!std::is_same_v<T, Problem>, "a value and a problem must be told apart");
 
  public:

@@ -14,6 +14,7 @@ constexpr std::uint32_t Number(WinError error) { return static_cast<std::uint32_
 
 inline std::ostream& operator<<(std::ostream& out, WinError error) { return out << Number(error); }
 
+// The numbers, each named once here; code compares and maps them by these names only.
 inline constexpr WinError kErrorSuccess{0};
 inline constexpr WinError kErrorFileNotFound{2};
 inline constexpr WinError kErrorPathNotFound{3};
@@ -36,10 +37,11 @@ inline constexpr WinError kErrorAlreadyExists{183};
 // A file larger than the caller reads.
 inline constexpr WinError kErrorFileTooLarge{223};
 
-// Where in a path the errno arose: ENOENT for the last component is "file not found",
-// for a folder on the way "path not found".
-enum class ErrnoSite { kEntry, kFolderOnTheWay, kFolderCreation };
-
-[[nodiscard]] WinError WinErrorFromErrno(int err, ErrnoSite site = ErrnoSite::kEntry);
+// The numbers of the language runtime's own input/output errors, which share the error
+// texts' table with the system's.
+inline constexpr WinError kErrorReadBeyondEnd{100};
+// A write that stored fewer bytes than it was given ("Disk full").
+inline constexpr WinError kErrorShortWrite{101};
+inline constexpr WinError kErrorInvalidNumericInput{106};
 
 }  // namespace platform

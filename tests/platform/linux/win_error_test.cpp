@@ -1,10 +1,10 @@
-#include "platform/win_error.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "platform/errno_error.h"
 
 namespace {
 

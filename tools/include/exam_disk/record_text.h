@@ -23,6 +23,9 @@ TextResult FieldsToUtf8(const disk::DecodedRecord& record);
 // Decodes the bytes of a record file and converts its fields, in one step.
 TextResult ReadRecordText(std::string_view file_bytes);
 
+// Why a record is not valid, in the staff's language: "2 bytes follow the paper code".
+std::string ProblemReason(const disk::RecordProblem& problem);
+
 // Where a record goes wrong and why, in the staff's language: "offset 80: 2 bytes follow
 // the paper code".
 std::string ProblemText(const disk::RecordProblem& problem);

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "disk/staff_text.h"
+#include "exam_disk/staff_text.h"
 
 namespace exam_disk {
-
-// The staff's texts are translated, and filled in, where the decoder's reasons are; N_()
-// comes from there too.
-using disk::Fill;
-using disk::StaffText;
 
 // Takes the locale from the environment (LC_ALL, LC_MESSAGES, LANG; LANGUAGE for the
 // order of languages) and binds the text domain to its catalogue folder:

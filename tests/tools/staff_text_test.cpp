@@ -1,4 +1,4 @@
-#include "disk/staff_text.h"
+#include "exam_disk/staff_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ TEST_P(FillTest, ReplacesDirectivesAsPrintfDoesForStrings) {
   std::string result;
   switch (c.values.size()) {
     case 0:
-      result = disk::Fill(c.pattern, {});
+      result = exam_disk::Fill(c.pattern, {});
       break;
     case 1:
-      result = disk::Fill(c.pattern, {c.values[0]});
+      result = exam_disk::Fill(c.pattern, {c.values[0]});
       break;
     default:
-      result = disk::Fill(c.pattern, {c.values[0], c.values[1]});
+      result = exam_disk::Fill(c.pattern, {c.values[0], c.values[1]});
   }
   EXPECT_EQ(result, c.expected) << c.pattern;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace disk {
+namespace exam_disk {
 
 // The text domain of the staff's message catalogue (exam-disk.mo). exam-disk binds it to
 // its catalogue folder and the user's locale at start; unbound, every text stays English.
@@ -26,4 +26,4 @@ const char* StaffText(const char* msgid);
 // directive without a value is left as it is.
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);
 
-}  // namespace disk
+}  // namespace exam_disk

@@ -1,10 +1,10 @@
-#include "disk/staff_text.h"
+#include "exam_disk/staff_text.h"
 
 #include <libintl.h>
 
 #include <vector>
 
-namespace disk {
+namespace exam_disk {
 
 const char* StaffText(const char* msgid) { return dgettext(kStaffTextDomain, msgid); }
 
@@ -45,4 +45,4 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
   return out;
 }
 
-}  // namespace disk
+}  // namespace exam_disk
