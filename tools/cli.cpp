@@ -1,6 +1,7 @@
 #include "exam_disk/cli.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,10 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 9> kUsage = {{
+constexpr std::array<UsagePart, 12> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FILE...\n"
+        "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
         "       exam-disk clear-tag\n"
         "       exam-disk --help | --version\n"),
      false},
@@ -47,6 +49,24 @@ constexpr std::array<UsagePart, 9> kUsage = {{
     {N_("    --json    One JSON object per line instead:\n"
         "              {\"file\":...,\"ticket\":...,\"name\":...,\"paper_code\":...}\n"),
      false},
+    {N_("              Tab-separated and JSON lines are for programs and scripts; the\n"
+        "              workbook of --xlsx is for people.\n"),
+     false},
+    {N_("    --xlsx OUT.xlsx\n"
+        "              Write a workbook for the marking side instead: a sheet with a heading\n"
+        "              row (file, ticket number, name, paper code, problem) and a row for\n"
+        "              every file, a file that does not decode with its problem. Every cell\n"
+        "              is text, so ticket numbers keep their leading zeros. OUT.xlsx is\n"
+        "              replaced only once the whole workbook is written.\n"),
+     false},
+    {N_("    --roster ROSTER\n"
+        "              With --xlsx: check the records against a roster, a CSV or TSV file of\n"
+        "              ticket number and name (UTF-8 or GBK), on a second sheet: candidates\n"
+        "              on the roster without a record, records whose ticket number is not on\n"
+        "              the roster, ticket numbers in more than one record, and names that\n"
+        "              differ from the roster's. A roster line that cannot be read stops the\n"
+        "              command with its line number; nothing is written then.\n"),
+     false},
     {N_("  clear-tag   Remove a run tag left behind by an exam-login that did not end\n"
         "              normally (killed, machine failed). Do not use it while exam-login runs\n"
         "              on that disk.\n"),
@@ -54,9 +74,11 @@ constexpr std::array<UsagePart, 9> kUsage = {{
     {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag.\n"), true},
     {N_("Exit status:\n"
         "  0  status: a disk is there and any login record on it is valid;\n"
-        "     read: every file decoded; clear-tag: no run tag is left\n"
+        "     read: every file decoded (and, with --roster, every candidate has one record\n"
+        "     with the roster's name); clear-tag: no run tag is left\n"
         "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
-        "     valid, a file that did not decode, a run tag that could not be removed\n"
+        "     valid, a file that did not decode, a roster finding, a roster or workbook\n"
+        "     that could not be read or written, a run tag that could not be removed\n"
         "  2  bad usage\n"),
      true},
 }};
@@ -93,15 +115,26 @@ int RunExamDisk(std::span<const std::string> args, std::ostream& out, std::ostre
 
   if (command == "read") {
     LineFormat format = LineFormat::kTsv;
+    bool json = false;
+    std::optional<std::string> xlsx;
+    std::optional<std::string> roster;
     std::vector<std::string> files;
     bool options_done = false;
-    for (const std::string& arg : rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const std::string& arg = rest[i];
       if (!options_done && arg == "--") {
         options_done = true;
       } else if (!options_done && IsHelp(arg)) {
         return Usage(out);
       } else if (!options_done && arg == "--json") {
+        json = true;
         format = LineFormat::kJson;
+      } else if (!options_done && (arg == "--xlsx" || arg == "--roster")) {
+        if (i + 1 == rest.size() || rest[i + 1].empty()) {
+          // TRANSLATORS: the value is the option, --xlsx or --roster.
+          return BadUsage(err, Fill(StaffText("read: %s needs a file name"), {arg}));
+        }
+        (arg == "--xlsx" ? xlsx : roster) = rest[++i];
       } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
         return BadUsage(err, Fill(StaffText("read: unknown option '%s'"), {arg}));
       } else {
@@ -109,6 +142,9 @@ int RunExamDisk(std::span<const std::string> args, std::ostream& out, std::ostre
       }
     }
     if (files.empty()) return BadUsage(err, StaffText("read: no FILE given"));
+    if (json && xlsx) return BadUsage(err, StaffText("read: --json and --xlsx do not go together"));
+    if (roster && !xlsx) return BadUsage(err, StaffText("read: --roster needs --xlsx"));
+    if (xlsx) return ReadToWorkbookCommand(files, {*xlsx, roster}, out, err);
     return ReadCommand(files, format, out, err);
   }
 

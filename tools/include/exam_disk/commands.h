@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,14 @@ namespace exam_disk {
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
 int ReadCommand(const std::vector<std::string>& files, LineFormat format, std::ostream& out,
                 std::ostream& err);
+// read --xlsx: the workbook for the marking side, with the roster check when a roster is
+// named. Nothing is written when the roster cannot be read.
+struct WorkbookRequest {
+  std::string output;
+  std::optional<std::string> roster;
+};
+int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookRequest& request,
+                          std::ostream& out, std::ostream& err);
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
 
 }  // namespace exam_disk
