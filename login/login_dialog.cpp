@@ -21,16 +21,22 @@ constexpr char kEnter = 13;
 // fonts when it first shows.
 constexpr auto kAtShowing = platform::ui::Settle::kWhenShown;
 
-QLabel* MakeLabel(QWidget& parent, const char* utf8_caption, int left, int top) {
+QLabel* MakeLabel(QWidget& parent, const char* name, const char* utf8_caption, int left, int top) {
   auto* label = new QLabel(platform::ui::FixedCaption(utf8_caption), &parent);
+  label->setObjectName(QLatin1String(name));
   platform::ui::SetBounds(*label, left, top, 114, 19);
   platform::ui::SetFont(*label, platform::ui::MakeFont("宋体", 19), kAtShowing);
   platform::ui::SetTextColor(*label, platform::ui::kBlue);
   return label;
 }
 
-platform::ui::LineEdit* MakeEdit(QWidget& parent, int left, int top, int width) {
+// A field named by its label: a screen reader reads the label's caption as the field's
+// name. The captions hold no "&", so the label shows as it did.
+platform::ui::LineEdit* MakeEdit(QWidget& parent, const char* name, QLabel& label, int left,
+                                 int top, int width) {
   auto* edit = new platform::ui::LineEdit(&parent);
+  edit->setObjectName(QLatin1String(name));
+  label.setBuddy(edit);
   platform::ui::SetBounds(*edit, left, top, width, 27);
   platform::ui::SetFont(*edit, platform::ui::MakeFont("宋体", 19), kAtShowing);
   return edit;
@@ -39,22 +45,24 @@ platform::ui::LineEdit* MakeEdit(QWidget& parent, int left, int top, int width) 
 }  // namespace
 
 TForm2::TForm2(platform::ui::Application& app, platform::FileServices& fs) : Form(app), fs_(fs) {
+  setObjectName(QStringLiteral("Form2"));
   setWindowTitle(platform::ui::FixedCaption("考生登录"));
   SetOuterSize(556, 450);
   SetScreenCentered(true);
 
-  Label1 = MakeLabel(*this, "输入准考证号", 80, 72);
-  Label2 = MakeLabel(*this, "请再输入一次", 80, 128);
-  Label3 = MakeLabel(*this, "输入您的姓名", 80, 192);
-  Label4 = MakeLabel(*this, "输入试卷代号", 80, 256);
+  Label1 = MakeLabel(*this, "Label1", "输入准考证号", 80, 72);
+  Label2 = MakeLabel(*this, "Label2", "请再输入一次", 80, 128);
+  Label3 = MakeLabel(*this, "Label3", "输入您的姓名", 80, 192);
+  Label4 = MakeLabel(*this, "Label4", "输入试卷代号", 80, 256);
 
   // Created in tab order: Edit1, Edit2, Edit3, Edit4, Button1.
-  Edit1 = MakeEdit(*this, 216, 64, 233);
-  Edit2 = MakeEdit(*this, 216, 120, 233);
-  Edit3 = MakeEdit(*this, 216, 184, 121);
-  Edit4 = MakeEdit(*this, 216, 248, 121);
+  Edit1 = MakeEdit(*this, "Edit1", *Label1, 216, 64, 233);
+  Edit2 = MakeEdit(*this, "Edit2", *Label2, 216, 120, 233);
+  Edit3 = MakeEdit(*this, "Edit3", *Label3, 216, 184, 121);
+  Edit4 = MakeEdit(*this, "Edit4", *Label4, 216, 248, 121);
   Button1 = platform::ui::MakeButton(*this, platform::ui::FixedCaption("确  认"),
                                      platform::ui::MakeFont("隶书", 21, true), kAtShowing);
+  Button1->setObjectName(QStringLiteral("Button1"));
   platform::ui::SetBounds(*Button1, 352, 296, 99, 41);
   QWidget::setTabOrder(Edit1, Edit2);
   QWidget::setTabOrder(Edit2, Edit3);

@@ -23,6 +23,7 @@ constexpr const char* kLishu = "隶书";
 }  // namespace
 
 TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs_(fs) {
+  setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ui::FixedCaption("等级考试"));
   SetOuterSize(570, 356);
   SetScreenCentered(true);
@@ -59,6 +60,15 @@ TForm1::TForm1(ui::Application& app, platform::FileServices& fs) : Form(app), fs
   Button2 = ui::MakeButton(*this, ui::FixedCaption("考试须知"), ui::MakeFont(kLishu, 23));
   ui::SetBounds(*Button2, 288, 264, 129, 49);
   ui::SetTextColor(*Button2, ui::kGreen);
+
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  Button2->setObjectName(QStringLiteral("Button2"));
+  // The notice box is named by what it holds, as Button2 calls it.
+  Memo2->setAccessibleName(ui::FixedCaption("考试须知"));
 
   // Memo1 (not a tab stop), Button1, Panel1 with Edit1 (not a tab stop) and Memo2, Button2.
   setTabOrder(Memo1, Button1);

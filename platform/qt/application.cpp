@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "accessibility.h"
 #include "centring.h"
 #include "platform/error_box_text.h"
 #include "platform/program_error.h"
@@ -50,6 +51,7 @@ Application::Application(int& argc, char** argv) : box_frame_(kClassicDialogFram
   // shown must not.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   InstallFontSubstitutions();
+  InstallAccessibleRoles();
 }
 
 Application::~Application() {

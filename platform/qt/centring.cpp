@@ -21,6 +21,8 @@ QMargins FrameOf(const QWidget& window) {
 // Places a box before it shows by the frame an earlier box had, and once more by its own
 // frame when it has one, or shows without.
 class BoxCentring : public QObject {
+  Q_OBJECT
+
  public:
   BoxCentring(QWidget& box, QMargins& frame) : QObject(&box), box_(box), frame_(frame) {
     box.installEventFilter(this);
@@ -84,3 +86,5 @@ void PlaceFrame(QWidget& window, const QPoint& origin) {
 void CentreBoxOnScreen(QWidget& box, QMargins& frame) { new BoxCentring(box, frame); }
 
 }  // namespace platform::ui
+
+#include "centring.moc"

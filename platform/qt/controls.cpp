@@ -28,6 +28,8 @@ bool IsChineseFace(std::string_view face) { return face == "隶书" || face == "
 
 // Watches a control for its first Show event, runs the settling once and goes away.
 class FirstShowing : public QObject {
+  Q_OBJECT
+
  public:
   FirstShowing(QWidget& control, std::function<void()> settle)
       : QObject(&control), settle_(std::move(settle)) {
@@ -193,3 +195,5 @@ QLineEdit* MakeBorderlessEdit(QWidget& parent, std::string_view cp936_text, cons
 }
 
 }  // namespace platform::ui
+
+#include "controls.moc"

@@ -23,6 +23,8 @@ namespace platform::ui {
 // box that the hook opens (input for other windows is never held), and reaches the window
 // once the box is gone; input for a window that is hidden meanwhile is dropped.
 class HeldInput : public QObject {
+  Q_OBJECT
+
  public:
   // The one of that top-level window, made on first use; it goes with the window.
   static HeldInput& Of(QWidget& window);

@@ -29,13 +29,20 @@ int WrapWidth() {
 
 }  // namespace
 
+MessageBox::MessageBox()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("MessageBox"));
+}
+
 void ShowMessage(Application& app, const std::string& cp936_text) {
-  QDialog box(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  MessageBox box;
   box.setWindowTitle(app.TitleText());
   box.setModal(true);
 
   const QString text = FromCp936(cp936_text);
+  // A screen reader reads an alert's text from its description as well as its label.
+  box.setAccessibleDescription(text);
   auto* label = new QLabel(text, &box);
   label->setTextFormat(Qt::PlainText);
   label->setFont(QApplication::font("QMessageBoxLabel"));

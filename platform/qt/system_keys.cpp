@@ -10,6 +10,8 @@ namespace {
 
 // Owned by the control it watches.
 class SystemKeyFilter : public QObject {
+  Q_OBJECT
+
  public:
   using QObject::QObject;
 
@@ -35,3 +37,5 @@ bool TypesCharacter(const QKeyEvent& event) {
 void RefuseSystemKeys(QWidget& edit) { edit.installEventFilter(new SystemKeyFilter(&edit)); }
 
 }  // namespace platform::ui
+
+#include "system_keys.moc"

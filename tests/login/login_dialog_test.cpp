@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "disk/exam_disk.h"
 #include "login/messages.h"
@@ -92,6 +94,35 @@ TEST_F(LoginDialog, ControlsSitAsLaidOut) {
     }
     EXPECT_EQ(text, QString::fromUtf8(c.text));
   }
+}
+
+// Found by name as what they are, and named for a screen reader by their labels; the
+// dialog is a dialog, not a plain window.
+TEST_F(LoginDialog, ControlsAreFoundByNameAndFieldsNamedByTheirLabels) {
+  EXPECT_EQ(form_->objectName(), "Form2");
+  EXPECT_EQ(qobject_cast<login::TForm2*>(static_cast<QWidget*>(form_.get())), form_.get());
+  EXPECT_EQ(form_->findChild<QPushButton*>("Button1"), form_->Button1);
+  const std::pair<QLabel*, platform::ui::LineEdit*> fields[] = {{form_->Label1, form_->Edit1},
+                                                                {form_->Label2, form_->Edit2},
+                                                                {form_->Label3, form_->Edit3},
+                                                                {form_->Label4, form_->Edit4}};
+  for (const auto& [label, edit] : fields) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_EQ(form_->findChild<platform::ui::LineEdit*>(edit->objectName()), edit);
+    EXPECT_EQ(form_->findChild<QLabel*>(label->objectName()), label);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name), label->text());
+    const auto labels = field->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->object(), label);
+  }
+  EXPECT_EQ(form_->Edit1->objectName(), "Edit1");
+  EXPECT_EQ(form_->Label4->objectName(), "Label4");
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(form_.get());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), QString::fromUtf8("考生登录"));
 }
 
 TEST_F(LoginDialog, TabVisitsEditsThenButton) {

@@ -19,6 +19,8 @@ namespace login {
 // writes the login record, removes the run tag and closes itself and the main form.
 // Its fields keep their texts, and the dialog its focused control, between showings.
 class TForm2 : public platform::ui::Form {
+  Q_OBJECT
+
  public:
   TForm2(platform::ui::Application& app, platform::FileServices& fs);
 

@@ -14,6 +14,8 @@ namespace shell {
 // request, and the button that opens the login dialog. Its creation guards the start of
 // a run on the exam disk and places the run tag; its closing removes the tag.
 class TForm1 : public platform::ui::Form {
+  Q_OBJECT
+
  public:
   TForm1(platform::ui::Application& app, platform::FileServices& fs);
 

@@ -13,6 +13,8 @@ class Application;
 // system menu or title-bar buttons, whose event handlers run in the application's guard.
 // Derived forms build their controls in their constructor and override the hooks.
 class Form : public QWidget {
+  Q_OBJECT
+
  public:
   // Outer sizes include a classic frame: 4 px at each side and a 19 px caption.
   static constexpr int kFrameWidth = 4;

@@ -17,6 +17,8 @@ class HeldInput;
 // page 936 cannot store is refused, so the field never holds what the program could
 // only write as "?".
 class FieldValidator : public QValidator {
+  Q_OBJECT
+
  public:
   explicit FieldValidator(QObject* parent = nullptr) : QValidator(parent) {}
   State validate(QString& input, int& pos) const override;
@@ -26,6 +28,8 @@ class FieldValidator : public QValidator {
 // key-press hook that sees each typed character before the field (Enter included, Tab
 // never) and an exit hook for the focus moving to another control of the same window.
 class LineEdit : public QLineEdit {
+  Q_OBJECT
+
  public:
   explicit LineEdit(QWidget* parent = nullptr);
   ~LineEdit() override;

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <QDialog>
 #include <string>
 
 namespace platform::ui {
 
 class Application;
+
+// The window of the message box: a modal dialog frame with a caption but no title-bar
+// buttons, which accessibility tools see as an alert (InstallAccessibleRoles).
+class MessageBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  MessageBox();
+};
 
 // The program's message box: a modal dialog frame centred on the screen, the
 // application title as caption, the code page 936 text in the system's message font,
