@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "crash_phases.h"
 #include "disk/exam_disk.h"
 #include "disk/login_record.h"
 #include "drive_checks.h"
@@ -157,16 +158,18 @@ int main(int argc, char** argv) {
   const platform::DriveA drive = platform::DriveA::FromEnvironment();
   const std::string_view phase = argc >= 2 ? argv[1] : "";
   const bool named = std::getenv("EXAM_LOGIN_DRIVE_A") != nullptr;
-  const int arguments = phase == "cut" ? 4 : phase == "stick" ? 3 : 2;
+  const int arguments = phase == "cut" ? 4 : phase == "stick" || phase == "crash-login" ? 3 : 2;
   // "stick" is about the default drive A:; "write" writes on either.
   const bool drive_fits = phase == "stick" ? !named : phase == "write" || named;
   if (argc != arguments || !drive_fits) {
     std::fprintf(stderr,
                  "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full|timing|write\n"
                  "       EXAM_LOGIN_DRIVE_A=MOUNT %s cut OPERATION CALL\n"
+                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s crash-login MARKER-DEVICE\n"
+                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s login-at-start|damaged\n"
                  "       %s stick DEVICE\n"
                  "       %s write\n",
-                 argv[0], argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
   }
   try {
@@ -179,6 +182,9 @@ int main(int argc, char** argv) {
     if (phase == "timing") return vfat_probe::TimeTheWrite(*d.files);
     if (phase == "write") return vfat_probe::WriteAndReturn(*d.files);
     if (phase == "cut") return vfat_probe::CutDuringWrite(*d.files, argv[2], std::atoi(argv[3]));
+    if (phase == "crash-login") return vfat_probe::CrashLogin(*d.files, argv[2]);
+    if (phase == "login-at-start") return vfat_probe::LoginAtStart(*d.files);
+    if (phase == "damaged") return vfat_probe::DamagedRun(*d.files);
   } catch (const std::exception& e) {
     std::printf("FAIL: phase %s stopped: %s\n", argv[1], e.what());
     return EXIT_FAILURE;

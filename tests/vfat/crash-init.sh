@@ -1,0 +1,99 @@
+#!/bin/busybox sh
+# /init of the crash-state VMs (see crash-states.sh). The kernel command line says what
+# this boot does:
+#   exam_crash=login     /dev/vda is the exam disk, served by the logging block server,
+#                        and /dev/vdb its marker disk: mounts the disk as vfat with
+#                        exam_crash_opts, runs a candidate's login on it (the probe's
+#                        crash-login phase), unmounts it and powers off.
+#   exam_crash=damaged   /dev/vda is a damaged exam disk: mounts it, reads every folder
+#                        (where the kernel finds the damage and remounts the disk
+#                        read-only), then runs the probe's damaged phase, a login, twice.
+# exam_crash_writeback=fast makes the kernel's writeback run every 10 ms instead of every
+# 5 s, so that more of its own writes fall between the program's steps.
+/bin/busybox mkdir -p /proc /sys /dev /bin
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+
+mode=login opts=utf8 writeback=default
+for word in $(cat /proc/cmdline); do
+  case $word in
+  exam_crash=*) mode=${word#*=} ;;
+  exam_crash_opts=*) opts=${word#*=} ;;
+  exam_crash_writeback=*) writeback=${word#*=} ;;
+  esac
+done
+echo "crash-vm: $mode, mount options $opts, writeback $writeback"
+
+failures=""
+fail() {
+  echo "crash-vm: FAIL: $*"
+  failures="$failures [$*]"
+}
+
+while read -r module; do
+  [ -n "$module" ] || continue
+  insmod "/modules/$module" || fail "insmod $module"
+done </modules/load.order
+for _ in $(seq 100); do
+  [ -b /dev/vda ] && break
+  usleep 100000
+done
+
+if [ "$writeback" = fast ]; then
+  echo 1 >/proc/sys/vm/dirty_writeback_centisecs
+  echo 1 >/proc/sys/vm/dirty_expire_centisecs
+fi
+
+drive=/drive/a
+mkdir -p "$drive"
+mount_disk() {
+  mount -t vfat -o "uid=0,gid=0,shortname=mixed,$opts" /dev/vda "$drive"
+}
+mounted_read_only() {
+  grep -q "^/dev/vda $drive vfat ro[,]" /proc/mounts
+}
+
+login_boot() {
+  [ -b /dev/vdb ] || { fail "the marker disk /dev/vdb did not appear"; return; }
+  mount_disk || { fail "mount -t vfat $opts /dev/vda"; return; }
+  if EXAM_LOGIN_DRIVE_A=$drive /probe crash-login /dev/vdb; then
+    echo "crash-vm: login passed"
+  else
+    fail "the login"
+  fi
+  umount "$drive" || fail "umount $drive"
+}
+
+damaged_boot() {
+  mount_disk || { fail "mount -t vfat $opts /dev/vda"; return; }
+  ls -laR "$drive" >/dev/null 2>&1
+  if mounted_read_only; then
+    echo "crash-vm: the kernel remounted the disk read-only"
+  else
+    echo "crash-vm: the disk is still writable"
+  fi
+  EXAM_LOGIN_DRIVE_A=$drive /probe damaged || fail "the damaged phase"
+  EXAM_LOGIN_DRIVE_A=$drive /probe damaged || fail "the damaged phase, again"
+  dmesg | grep -i 'FAT-fs' | sed 's/^\[[ 0-9.]*\] /crash-vm: kernel: /'
+  umount "$drive" || fail "umount $drive"
+}
+
+if ! [ -b /dev/vda ]; then
+  fail "the virtio disk /dev/vda did not appear"
+else
+  case $mode in
+  login) login_boot ;;
+  damaged) damaged_boot ;;
+  *) fail "unknown boot $mode" ;;
+  esac
+fi
+
+if [ -z "$failures" ]; then
+  echo "crash-vm: PASS"
+else
+  echo "crash-vm: FAIL$failures"
+fi
+poweroff -f
