@@ -67,17 +67,23 @@ login_boot() {
   umount "$drive" || fail "umount $drive"
 }
 
+say_mount() {  # WHEN
+  if mounted_read_only; then
+    echo "crash-vm: $1: the disk is mounted read-only"
+  else
+    echo "crash-vm: $1: the disk is writable"
+  fi
+}
+
 damaged_boot() {
   mount_disk || { fail "mount -t vfat $opts /dev/vda"; return; }
   ls -laR "$drive" >/dev/null 2>&1
-  if mounted_read_only; then
-    echo "crash-vm: the kernel remounted the disk read-only"
-  else
-    echo "crash-vm: the disk is still writable"
-  fi
-  EXAM_LOGIN_DRIVE_A=$drive /probe damaged || fail "the damaged phase"
-  EXAM_LOGIN_DRIVE_A=$drive /probe damaged || fail "the damaged phase, again"
-  dmesg | grep -i 'FAT-fs' | sed 's/^\[[ 0-9.]*\] /crash-vm: kernel: /'
+  say_mount "after reading every folder"
+  for run in first second; do
+    EXAM_LOGIN_DRIVE_A=$drive /probe damaged || fail "the $run damaged run"
+    say_mount "after the $run run"
+  done
+  dmesg | grep 'FAT-fs' | sed 's/^\[[ 0-9.]*\] /crash-vm: kernel: /'
   umount "$drive" || fail "umount $drive"
 }
 
