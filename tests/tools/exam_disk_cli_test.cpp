@@ -227,15 +227,20 @@ TEST_P(ExamDiskBadUsage, ExitsWithTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, ExamDiskBadUsage,
-    testing::Values(UsageCase{{}, "no command given"},
-                    UsageCase{{"format"}, "unknown command 'format'"},
-                    UsageCase{{"--verbose"}, "unknown option '--verbose'"},
-                    UsageCase{{"read"}, "read: no FILE given"},
-                    UsageCase{{"read", "--json"}, "read: no FILE given"},
-                    UsageCase{{"read", "-x", "f"}, "read: unknown option '-x'"},
-                    UsageCase{{"status", "A:"}, "status: unexpected argument 'A:'"},
-                    UsageCase{{"clear-tag", "--force"},
-                              "clear-tag: unexpected argument '--force'"}));
+    testing::Values(
+        UsageCase{{}, "no command given"}, UsageCase{{"format"}, "unknown command 'format'"},
+        UsageCase{{"--verbose"}, "unknown option '--verbose'"},
+        UsageCase{{"read"}, "read: no FILE given"},
+        UsageCase{{"read", "--json"}, "read: no FILE given"},
+        UsageCase{{"read", "-x", "f"}, "read: unknown option '-x'"},
+        UsageCase{{"read", "f", "--xlsx"}, "read: --xlsx needs a file name"},
+        UsageCase{{"read", "--xlsx", "", "f"}, "read: --xlsx needs a file name"},
+        UsageCase{{"read", "--xlsx", "o.xlsx", "--roster"}, "read: --roster needs a file name"},
+        UsageCase{{"read", "--roster", "r.csv", "f"}, "read: --roster needs --xlsx"},
+        UsageCase{{"read", "--json", "--xlsx", "o.xlsx", "f"},
+                  "read: --json and --xlsx do not go together"},
+        UsageCase{{"status", "A:"}, "status: unexpected argument 'A:'"},
+        UsageCase{{"clear-tag", "--force"}, "clear-tag: unexpected argument '--force'"}));
 
 TEST(ExamDiskUsage, HelpAndVersionOnStdout) {
   for (const std::vector<std::string>& args :
