@@ -36,6 +36,8 @@ if(TARGET exam-login)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-login.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   exam_man_page(exam-login.1 "")
+  # Found beside the program: <bindir>/../share/exam-login (ProgramFontConfig).
+  install(FILES ${EXAM_FONT_CONFIG} DESTINATION ${CMAKE_INSTALL_DATADIR}/exam-login)
 endif()
 
 if(TARGET exam-disk)

@@ -8,6 +8,7 @@
 #include "platform/companion.h"
 #include "platform/drive.h"
 #include "platform/ui/application.h"
+#include "platform/ui/font_config.h"
 #include "shell/welcome_form.h"
 
 namespace shell {
@@ -61,7 +62,7 @@ int RunExamLogin(int& argc, char** argv) {
   if (disk::RunTagExists(*fs)) return 0;
   if (!disk::ExamDiskPresent(*fs)) return 0;
 
-  platform::ui::Application app(argc, argv);
+  platform::ui::Application app(argc, argv, platform::ui::ProgramFontConfig());
   // FormCreate may end the process here, silently.
   auto& welcome = app.CreateForm<TForm1>(*fs);
   auto& login_dialog = app.CreateForm<login::TForm2>(*fs);

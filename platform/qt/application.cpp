@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "accessibility.h"
 #include "centring.h"
@@ -12,6 +13,7 @@
 #include "platform/program_error.h"
 #include "platform/ui/box_echo.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/font_config.h"
 #include "platform/ui/form.h"
 
 namespace platform::ui {
@@ -42,11 +44,16 @@ void InstallFontSubstitutions() {
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }
 
-Application::Application(int& argc, char** argv) : box_frame_(kClassicDialogFrame) {
+Application::Application(int& argc, char** argv, const std::filesystem::path& font_config)
+    : box_frame_(kClassicDialogFrame) {
+  // Making the Qt application asks nothing of fontconfig; its fonts wait for the load.
+  std::optional<FontConfigLoad> fonts;
+  if (!font_config.empty()) fonts.emplace(font_config);
   SetDisplayEnvironment();
   // The windows' WM_CLASS takes its class part from the application name.
   QCoreApplication::setApplicationName(QStringLiteral("exam-login"));
   qt_ = std::make_unique<QApplication>(argc, argv);
+  if (fonts) fonts->Wait();
   // Only the main form's closing ends the loop; a message box closing before any form is
   // shown must not.
   QGuiApplication::setQuitOnLastWindowClosed(false);

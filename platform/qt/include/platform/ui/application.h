@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +26,11 @@ class Application {
 
   // Sets the display environment (SetDisplayEnvironment), then creates the Qt
   // application (class name "exam-login") and installs the font substitutions. argc
-  // and argv must outlive the object.
-  Application(int& argc, char** argv);
+  // and argv must outlive the object. With a font configuration (ProgramFontConfig),
+  // fontconfig reads it while the Qt application is made (FontConfigLoad); without,
+  // Qt loads the system's at its first text. One application object with a font
+  // configuration per process.
+  Application(int& argc, char** argv, const std::filesystem::path& font_config = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
