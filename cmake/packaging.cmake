@@ -2,8 +2,17 @@
 #
 # Layout under the prefix: bin/exam-login, bin/exam-disk, the desktop entry in
 # share/applications, the manual pages (gzipped) in share/man/man1 and, translated, in
-# share/man/LANG/man1, exam-disk's message catalogues in share/locale (po/).
+# share/man/LANG/man1, exam-disk's message catalogues in share/locale (po/), the icon in
+# share/icons/hicolor, and in share/doc/exam-login the copyright file, the changelog and
+# the staff guide (the README's sections for staff and the marking side).
 include(GNUInstallDirs)
+
+# Who answers for the package: the Maintainer field, the changelog's signature and the
+# copyright file's contact.
+set(EXAM_PACKAGE_MAINTAINER "exam-login team <maintainers@exam-login.org>"
+    CACHE STRING "The Debian package's maintainer, as Name <address>")
+set(exam_packaging ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+set(exam_doc_build ${CMAKE_BINARY_DIR}/packaging/doc)
 
 # Installs packaging/PAGE gzipped into the manual's section 1 for LANG (empty: the
 # untranslated page), as Debian installs manual pages; -n keeps the archive free of
@@ -35,6 +44,8 @@ if(TARGET exam-login)
   install(TARGETS exam-login RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/exam-login.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${exam_packaging}/exam-login.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   exam_man_page(exam-login.1 "")
   # Found beside the program: <bindir>/../share/exam-login (ProgramFontConfig).
   install(FILES ${EXAM_FONT_CONFIG} DESTINATION ${CMAKE_INSTALL_DATADIR}/exam-login)
@@ -47,19 +58,46 @@ if(TARGET exam-disk)
   exam_man_page(zh_CN/exam-disk.1 zh_CN)
 endif()
 
+# The package's documents: the copyright file (machine-readable), the changelog (Debian's
+# form, compressed as Debian compresses it) and the staff guide.
+set(exam_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/exam-login)
+configure_file(${exam_packaging}/copyright.in ${exam_doc_build}/copyright @ONLY)
+configure_file(${exam_packaging}/changelog.in ${exam_doc_build}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${exam_doc_build}/changelog.gz
+  COMMAND ${EXAM_GZIP} -9 -n -f -k ${exam_doc_build}/changelog
+  DEPENDS ${exam_doc_build}/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${exam_doc_build}/staff-guide.md
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+          -DOUTPUT=${exam_doc_build}/staff-guide.md -P ${CMAKE_CURRENT_LIST_DIR}/staff_guide.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/staff_guide.cmake
+  COMMENT "Taking the staff guide from the README"
+  VERBATIM)
+add_custom_target(exam_package_docs ALL
+  DEPENDS ${exam_doc_build}/changelog.gz ${exam_doc_build}/staff-guide.md)
+install(FILES ${exam_doc_build}/copyright ${exam_doc_build}/changelog.gz
+              ${exam_doc_build}/staff-guide.md
+        DESTINATION ${exam_doc_dir})
+
 set(CPACK_PACKAGE_NAME exam-login)
 set(CPACK_PACKAGE_VENDOR "exam-login team")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Candidate login for a computer-based exam on a removable exam disk")
+# Lines of the long description stay within 80 characters (Debian's limit).
 set(CPACK_PACKAGE_DESCRIPTION
-    "exam-login is the program a candidate starts at the beginning of a computer-based\n\
-exam sat on an exam disk in drive A: (a floppy mounted at /media/floppy0, or the\n\
-folder named by EXAM_LOGIN_DRIVE_A). It shows the exam's welcome window and notice,\n\
-takes the admission ticket number, name and paper code, and writes them, scrambled,\n\
-into the login record on the disk. exam-disk is the tool for exam-room staff and the\n\
-marking side: it shows a disk's status, reads login records and clears a stale run\n\
-tag.")
+    "exam-login is the program a candidate starts at the beginning of a\n\
+computer-based exam sat on an exam disk in drive A: (a floppy or USB stick\n\
+mounted at /media/floppy0, or the folder named by EXAM_LOGIN_DRIVE_A). It\n\
+shows the exam's welcome window and notice, takes the admission ticket\n\
+number, name and paper code, and writes them, scrambled, into the login\n\
+record on the disk.\n\
+exam-disk is the tool for exam-room staff and the marking side: it shows a\n\
+disk's status, reads login records (as lines for scripts, or into a workbook\n\
+checked against the roster) and clears a stale run tag.")
 # The package installs where the build was made to install: exam-disk finds its message
 # catalogues by the path compiled in. Debian packages are built with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/check-deb does).
@@ -68,7 +106,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "exam-login team <exam-login@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EXAM_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binaries link come from dpkg-shlibdeps; what they load at run time
