@@ -8,6 +8,10 @@
 #   exam_crash=damaged   /dev/vda is a damaged exam disk: mounts it, reads every folder
 #                        (where the kernel finds the damage and remounts the disk
 #                        read-only), then runs the probe's damaged phase, a login, twice.
+#   exam_crash=timing    /dev/vda is an exam disk: mounts it with exam_crash_opts and
+#                        times the record's write (the probe's timing phase) and a whole
+#                        run (tag, record, tag removed; the crash-login phase, with
+#                        /dev/vdb as its marker disk).
 # exam_crash_writeback=fast makes the kernel's writeback run every 10 ms instead of every
 # 5 s, so that more of its own writes fall between the program's steps.
 /bin/busybox mkdir -p /proc /sys /dev /bin
@@ -87,12 +91,22 @@ damaged_boot() {
   umount "$drive" || fail "umount $drive"
 }
 
+timing_boot() {
+  mount_disk || { fail "mount -t vfat $opts /dev/vda"; return; }
+  EXAM_LOGIN_DRIVE_A=$drive /probe timing || fail "the timing phase"
+  for run in 1 2 3 4 5; do
+    EXAM_LOGIN_DRIVE_A=$drive /probe crash-login /dev/vdb | grep '^timing: ' || fail "run $run"
+  done
+  umount "$drive" || fail "umount $drive"
+}
+
 if ! [ -b /dev/vda ]; then
   fail "the virtio disk /dev/vda did not appear"
 else
   case $mode in
   login) login_boot ;;
   damaged) damaged_boot ;;
+  timing) timing_boot ;;
   *) fail "unknown boot $mode" ;;
   esac
 fi

@@ -120,7 +120,13 @@ record_login() {  # NAME DISK OPTIONS WRITEBACK
     "exam_crash=login exam_crash_opts=${3//+/,} exam_crash_writeback=$4" "$timeout_s" \
     -drive "file=nbd+unix:///disk?socket=$dir/nbd.sock,format=raw,if=virtio,cache=writeback" \
     -drive "file=nbd+unix:///marker?socket=$dir/nbd.sock,format=raw,if=virtio,cache=writeback"
-  # The server ends once both connections have closed, writing the final images.
+  # The server ends once both connections have closed, writing the final images; one
+  # that qemu never reached is stopped.
+  for _ in $(seq 100); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$server_pid" 2>/dev/null || true
   wait "$server_pid" || echo "the block server failed: $(cat "$dir/server.out")" >>"$dir/console"
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,12 +52,15 @@ std::string Outcome(Step step) {
 int CrashLogin(platform::FileServices& files, std::string_view marker_device) {
   Checks c;
   c.Expect(WriteMarker(marker_device, 0, "login starts"), "the start marker is written");
+  const auto start = std::chrono::steady_clock::now();
   c.Expect(disk::PlaceRunTag(files) == disk::TagPlacement::kPlaced, "the run tag is placed");
   ExpectNoError(c, "WriteLoginRecord",
                 [&] { disk::WriteLoginRecord(files, kTicket, kName, kPaperCode); });
   // Where exam-login shows its success message.
   c.Expect(WriteMarker(marker_device, 1, "login returned"), "the success marker is written");
   disk::RemoveRunTag(files);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  std::printf("timing: a run (tag placed, record written, tag removed): %.1f ms\n", took.count());
   return c.ExitCode();
 }
 

@@ -116,13 +116,16 @@ void ExpectMounted(Checks& c, const std::string& what, const std::string& device
                  mount->mount_options + ")");
   }
   const std::vector<std::string> options{"uid=" + std::to_string(getuid()),
-                                         "gid=" + std::to_string(getgid()), "utf8", "flush"};
+                                         "gid=" + std::to_string(getgid()), "utf8"};
   for (const std::string& option : options) {
     c.Expect(HasOption(mount->super_options, option),
              "the file system is mounted with " + option + " (" + mount->super_options + ")");
   }
-  c.Expect(!HasOption(mount->super_options, "iocharset=utf8"),
-           "the file system is not mounted with iocharset=utf8");
+  for (const char* option : {"iocharset=utf8", "flush"}) {
+    c.Expect(!HasOption(mount->super_options, option),
+             std::string("the file system is not mounted with ") + option + " (" +
+                 mount->super_options + ")");
+  }
 }
 
 }  // namespace
