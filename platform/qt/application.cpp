@@ -32,10 +32,16 @@ void SetDisplayEnvironment() {
   // X11 on every desktop, through XWayland on a Wayland session: the companion lookup
   // is X11's, and so must the windows be, for their class, centring and frames.
   SetUnlessUserSet("QT_QPA_PLATFORM", "xcb");
-  // The forms are laid out in pixels; only the font dpi pins font sizes on a screen of
-  // another density.
-  SetUnlessUserSet("QT_ENABLE_HIGHDPI_SCALING", "0");
-  SetUnlessUserSet("QT_FONT_DPI", "96");
+  // The forms are laid out in pixels and their fonts sized at 96 dpi, whatever scaling a
+  // desktop leaves in the environment for its own programs: a scale factor would grow
+  // every window and control, a font dpi (or Xft.dpi, which only the font dpi overrides)
+  // every font sized in points.
+  ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  ::setenv("QT_FONT_DPI", "96", 1);
+  for (const char* scale :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"}) {
+    ::unsetenv(scale);
+  }
 }
 
 void InstallFontSubstitutions() {
@@ -45,7 +51,7 @@ void InstallFontSubstitutions() {
 }
 
 Application::Application(int& argc, char** argv, const std::filesystem::path& font_config)
-    : box_frame_(kClassicDialogFrame) {
+    : centring_(std::make_unique<WindowCentring>()) {
   // Making the Qt application asks nothing of fontconfig; its fonts wait for the load.
   std::optional<FontConfigLoad> fonts;
   if (!font_config.empty()) fonts.emplace(font_config);
@@ -114,7 +120,7 @@ void Application::ShowErrorBox(const std::string& cp936_text) {
                   QMessageBox::Ok);
   // Its size, as showing would settle it, so that it is centred by that from the start.
   box.adjustSize();
-  CentreBoxOnScreen(box, box_frame_);
+  centring_->Centre(box, WindowCentring::Kind::kBox);
   EchoBox("error", box.text());
   box.exec();
 }

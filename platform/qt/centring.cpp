@@ -1,61 +1,60 @@
 #include "centring.h"
 
-#include <QEvent>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
+
+#include "window_frame.h"
 
 namespace platform::ui {
 namespace {
 
-// What the window's frame adds at each side; none while it is not framed.
-QMargins FrameOf(const QWidget& window) {
-  const QRect outer = window.frameGeometry();
-  const QRect client = window.geometry();
-  return {client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-          outer.bottom() - client.bottom()};
+// Moves the client area so that a frame of the given size around it is centred. The
+// window has its native window, so setGeometry() places the client area (move() would
+// place the frame Qt last knew of, which a window that is not shown no longer has), and
+// the window manager keeps it where it is asked (static gravity) and frames it.
+void Place(QWidget& window, const QMargins& frame) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QPoint origin = CentredFrameOrigin(screen->geometry(), window.size().grownBy(frame));
+  const QRect client(origin + QPoint(frame.left(), frame.top()), window.size());
+  if (window.geometry() != client) window.setGeometry(client);
 }
 
-// Places a box before it shows by the frame an earlier box had, and once more by its own
-// frame when it has one, or shows without.
-class BoxCentring : public QObject {
+// Waits for the frame the window manager says once it has framed a window, keeps it in
+// `frame` and centres the window by it; then goes. Goes with the window too.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
-  BoxCentring(QWidget& box, QMargins& frame) : QObject(&box), box_(box), frame_(frame) {
-    box.installEventFilter(this);
-    Place(frame_);
+  FrameWatch(QWidget& window, QMargins& frame, bool& told)
+      : QObject(&window), window_(&window), frame_(frame), told_(told), atom_(FrameExtentsAtom()) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
   }
+  ~FrameWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    // The first of these comes once the box has its frame: as it shows, where the window
-    // system knows the frame beforehand; once the window manager has framed it, whose frame
-    // moves the client area; at the latest with its first painting or activation, which
-    // follow the framing, or without a window manager find the box unframed.
-    const QEvent::Type type = event->type();
-    const bool framed =
-        (type == QEvent::Show || type == QEvent::Move) && FrameOf(box_) != QMargins();
-    if ((framed || type == QEvent::Paint || type == QEvent::WindowActivate) && box_.isVisible()) {
-      frame_ = FrameOf(box_);
-      box_.removeEventFilter(this);
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
+    if (window_ == nullptr || type != "xcb_generic_event_t") return false;
+    if (!IsFrameExtentsChange(message, *window_, atom_)) return false;
+    if (const auto frame = SaidFrame(*window_)) {
+      frame_ = *frame;
+      told_ = true;
+      Place(*window_, frame_);
       deleteLater();
-      Place(frame_);
+      window_ = nullptr;
     }
     return false;
   }
 
  private:
-  void Place(const QMargins& frame) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QPoint origin = CentredFrameOrigin(screen->geometry(), box_.size().grownBy(frame));
-    if (box_.frameGeometry().topLeft() != origin) PlaceFrame(box_, origin);
-  }
-
-  QWidget& box_;
+  QPointer<QWidget> window_;
   QMargins& frame_;
+  bool& told_;
+  uint32_t atom_;
 };
 
 }  // namespace
@@ -65,25 +64,22 @@ QPoint CentredFrameOrigin(const QRect& screen, const QSize& outer) {
           screen.y() + (screen.height() - outer.height()) / 2};
 }
 
-void PlaceFrame(QWidget& window, const QPoint& origin) {
-  QWindow* handle = window.windowHandle();
-  if (handle == nullptr) {
-    // Not created yet: a top-level window's move() places its frame.
-    window.move(origin);
-    return;
+void WindowCentring::Centre(QWidget& window, Kind kind) {
+  Known& known = kind == Kind::kForm ? form_ : box_;
+  // From here on setGeometry() places the client area.
+  window.winId();
+  if (!known.told) {
+    const WindowManagerFrame asked = AskWindowManagerFrame(window, !unanswered_);
+    if (asked.frame) {
+      known.frame = *asked.frame;
+      known.told = true;
+    } else if (asked.once_framed) {
+      unanswered_ = true;
+      new FrameWatch(window, known.frame, known.told);
+    }
   }
-  if (!handle->isVisible()) {
-    // Showing a window that exists already asks again for the widget's own record of its
-    // geometry where that differs from the window's: asked for as the client area's
-    // position but framed by the gravity of the window's first showing, it would land off
-    // by the frame. The record is made the same first.
-    window.setGeometry(QRect(origin, window.size()));
-  }
-  // Once created, move() asks for the client area's position; this asks for the frame's.
-  handle->setFramePosition(origin);
+  Place(window, known.frame);
 }
-
-void CentreBoxOnScreen(QWidget& box, QMargins& frame) { new BoxCentring(box, frame); }
 
 }  // namespace platform::ui
 

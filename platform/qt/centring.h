@@ -9,22 +9,34 @@ class QWidget;
 
 namespace platform::ui {
 
-// The classic Windows dialog frame, 3 px at each side and a 19 px caption: what a box's
-// frame is taken to be until one has shown.
-inline constexpr QMargins kClassicDialogFrame{3, 3 + 19, 3, 3};
-
 // The top-left corner of an outer frame of the given size centred on the screen area.
 QPoint CentredFrameOrigin(const QRect& screen, const QSize& outer);
 
-// Puts a top-level window's outer frame (the window manager's, or the window itself
-// where there is none) with its top-left corner at origin: before the window is first
-// shown, while it is hidden, and while it shows.
-void PlaceFrame(QWidget& window, const QPoint& origin);
+// Centres top-level windows on the screen by their outer frames, the window manager's.
+// The frame is asked for before a window shows (_NET_REQUEST_FRAME_EXTENTS), so that it
+// shows where it stays. A window manager that does not answer that says the frame once it
+// has framed the window (_NET_FRAME_EXTENTS): the first window of its kind is then
+// centred by a guess and once more by that frame, and every later one by that frame
+// beforehand. The guess is the classic Windows frame, which is also all there is without
+// a window manager.
+class WindowCentring {
+ public:
+  // Forms: a resizable frame, 4 px at each side, and a 19 px caption. Boxes: a dialog
+  // frame, 3 px, and a 19 px caption.
+  enum class Kind { kForm, kBox };
 
-// Keeps a box that is about to show, its size settled, centred on the screen by its outer
-// frame: before it shows by frame, the frame an earlier box had; once shown by its own
-// frame (none without a window manager: the box itself is centred), which frame then
-// holds for the next box.
-void CentreBoxOnScreen(QWidget& box, QMargins& frame);
+  // Places a window that is about to show, its size settled.
+  void Centre(QWidget& window, Kind kind);
+
+ private:
+  struct Known {
+    QMargins frame;
+    bool told = false;  // by the window manager, for a window of this kind
+  };
+  Known form_{{4, 4 + 19, 4, 4}};
+  Known box_{{3, 3 + 19, 3, 3}};
+  // The window manager left a request for the frame unanswered: no more are made.
+  bool unanswered_ = false;
+};
 
 }  // namespace platform::ui

@@ -2,17 +2,22 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "centring.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "window_hints.h"
 
 namespace platform::ui {
 
+// Caption, resizable frame and the close command, nothing else: window managers that take
+// a window's actions from its MWM hints allow close, move and resize, and show no window
+// menu and no minimise or maximise button; a close request then reaches the form on every
+// window manager (one that can allow it only with a close button shows that button).
 Form::Form(Application& app)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), app_(app) {
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
+      app_(app) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ButtonFaceColor());
   setPalette(palette);
@@ -26,13 +31,7 @@ void Form::SetOuterSize(int width, int height) {
   resize(width - 2 * kFrameWidth, height - kCaptionHeight - 2 * kFrameWidth);
 }
 
-void Form::CenterOnScreen() {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  // The outer size the form was given: its client area with the classic frame.
-  const QMargins frame(kFrameWidth, kCaptionHeight + kFrameWidth, kFrameWidth, kFrameWidth);
-  PlaceFrame(*this, CentredFrameOrigin(screen->geometry(), size().grownBy(frame)));
-}
+void Form::CenterOnScreen() { app_.Centring().Centre(*this, WindowCentring::Kind::kForm); }
 
 std::function<void()> Form::Handler(std::function<void()> handler) {
   return [this, handler = std::move(handler)] { app_.Guard(handler); };
@@ -40,6 +39,7 @@ std::function<void()> Form::Handler(std::function<void()> handler) {
 
 void Form::setVisible(bool visible) {
   const bool showing = visible && !isVisible();
+  if (showing) AskCaptionFrameAndClose(*this);
   if (showing && screen_centered_) CenterOnScreen();
   QWidget::setVisible(visible);
   // Without a window manager nothing would activate the main form; ask for it.

@@ -72,7 +72,7 @@ void ShowMessage(Application& app, const std::string& cp936_text) {
 
   // Centred on the screen by its outer frame, whichever window is active.
   box.adjustSize();
-  CentreBoxOnScreen(box, app.BoxFrame());
+  app.Centring().Centre(box, WindowCentring::Kind::kBox);
   ok->setFocus();
   EchoBox("message", text);
   box.exec();

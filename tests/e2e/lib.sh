@@ -16,12 +16,20 @@
 #   e2e_fail MESSAGE...              message on stderr, exit 1
 #   e2e_defer COMMAND                run COMMAND (eval'd) at exit, last registered first
 #   e2e_bg COMMAND [ARGS...]         start in the background, stop at exit; pid in E2E_PID
-#   e2e_start_x [XVFB_ARGS...]       start Xvfb (1024x768x24, no TCP, extra arguments
+#   e2e_start_x [XVFB_ARGS...]       start Xvfb (E2E_SCREEN, default 1024x768, at depth
+#                                    24, no TCP, extra arguments
 #                                    such as -auth FILE appended) on a display number
 #                                    Xvfb picks itself (-displayfd), so parallel tests
 #                                    never collide; exports DISPLAY; E2E_XVFB_PID
-#   e2e_start_wm                     start openbox on $DISPLAY and wait until it frames a
+#   e2e_start_wm [WM]                start a window manager on $DISPLAY (default openbox;
+#                                    also mutter, xfwm4, kwin, metacity, icewm, fluxbox,
+#                                    each as its desktop runs it, on a session bus of its
+#                                    own where it needs one) and wait until it frames a
 #                                    window it is shown (xmessage); E2E_WM_PID
+#   e2e_start_bus                    a private D-Bus session bus for this test, exported
+#                                    as DBUS_SESSION_BUS_ADDRESS (Qt and the desktops'
+#                                    window managers would otherwise start one that
+#                                    outlives the test)
 #   e2e_start_weston [--no-xwayland] start weston, headless (1024x768), as a Wayland
 #                                    session: a private XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
 #                                    XDG_SESSION_TYPE=wayland, and DISPLAY its XWayland
@@ -62,6 +70,7 @@
 #                                    checks that nothing more happens, and only there
 #
 # Variables: E2E_TMP (private temporary folder, removed at exit unless E2E_KEEP=1);
+# E2E_SCREEN (the size of the screen e2e_start_x makes, WIDTHxHEIGHT);
 # E2E_QUIET_GRACE (the one fixed wait of these tests, see e2e_quiet; default 0.5 s);
 # E2E_WM_PING (the wm_ping helper built with the tests; ctest sets it).
 
@@ -158,7 +167,7 @@ e2e_start_x() {
   command -v Xvfb >/dev/null || e2e_fail "Xvfb is not installed (package xvfb)"
   local numfile="$E2E_TMP/xvfb.display" log="$E2E_TMP/xvfb.log"
   : >"$numfile"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$numfile" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -noreset "$@" 3>"$numfile" >"$log" 2>&1 &
   E2E_XVFB_PID=$!
   _e2e_pids+=("$E2E_XVFB_PID")
   # Xvfb writes the number once it accepts connections.
@@ -169,23 +178,73 @@ e2e_start_x() {
   export DISPLAY=":$(head -1 "$numfile")"
 }
 
+e2e_start_bus() {
+  command -v dbus-daemon >/dev/null || e2e_fail "dbus-daemon is not installed (package dbus-daemon)"
+  local bus="$E2E_TMP/session-bus" pid
+  [[ -z ${_e2e_bus_pid:-} ]] || return 0
+  e2e_bg dbus-daemon --session --address="unix:path=$bus" --nofork --nopidfile \
+    >"$E2E_TMP/dbus.log" 2>&1
+  pid=$E2E_PID
+  _e2e_poll 10 '[[ -S $bus ]] || ! kill -0 $pid 2>/dev/null' && [[ -S $bus ]] ||
+    e2e_fail "dbus-daemon did not start: $(tail -3 "$E2E_TMP/dbus.log")"
+  _e2e_bus_pid=$pid
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+}
+
 e2e_start_wm() {
+  local wm=${1:-openbox} cmd=()
   [[ -n ${DISPLAY:-} ]] || e2e_fail "e2e_start_wm: no DISPLAY (call e2e_start_x first)"
-  command -v openbox >/dev/null || e2e_fail "openbox is not installed (package openbox)"
   command -v xmessage >/dev/null || e2e_fail "xmessage is not installed (package x11-utils)"
   command -v xdotool >/dev/null || e2e_fail "xdotool is not installed (package xdotool)"
-  local log="$E2E_TMP/openbox.log"
-  HOME="$E2E_TMP" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" \
-    openbox --sm-disable >"$log" 2>&1 &
+  # Each with a home of its own, so that no user's settings count.
+  local home="$E2E_TMP/wm-home"
+  local wm_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+    XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/runtime")
+  mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/runtime"
+  chmod 0700 "$home/runtime"
+  case $wm in
+    openbox) cmd=(openbox --sm-disable) ;;
+    mutter)
+      e2e_start_bus
+      cmd=(mutter --x11 --replace --sm-disable)
+      ;;
+    xfwm4)
+      e2e_start_bus
+      cmd=(xfwm4 --compositor=off --sm-client-disable)
+      ;;
+    kwin)
+      # KWin's global shortcuts, Alt+F4 among them, are kglobalaccel's: it must run first.
+      e2e_start_bus
+      command -v kglobalaccel5 >/dev/null ||
+        e2e_fail "kglobalaccel5 is not installed (package libkf5globalaccel-bin)"
+      e2e_bg "${wm_env[@]}" QT_QPA_PLATFORM=xcb kglobalaccel5 >"$E2E_TMP/kglobalaccel.log" 2>&1
+      local accel=$E2E_PID
+      e2e_wait_until 15 eval 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.kglobalaccel 2>/dev/null | grep -q "boolean true" || ! kill -0 $accel 2>/dev/null' ||
+        e2e_fail "kglobalaccel did not take its bus name within 15 s: $(tail -3 "$E2E_TMP/kglobalaccel.log")"
+      kill -0 "$accel" 2>/dev/null || e2e_fail "kglobalaccel exited at start: $(tail -3 "$E2E_TMP/kglobalaccel.log")"
+      cmd=(kwin_x11 --replace)
+      wm_env+=(QT_QPA_PLATFORM=xcb KWIN_COMPOSE=N)
+      ;;
+    metacity)
+      e2e_start_bus
+      cmd=(metacity --replace --sm-disable)
+      ;;
+    icewm) cmd=(icewm) ;;
+    fluxbox) cmd=(fluxbox) ;;
+    *) e2e_fail "e2e_start_wm: unknown window manager $wm" ;;
+  esac
+  command -v "${cmd[0]}" >/dev/null || e2e_fail "$wm is not installed (see scripts/packages.txt)"
+  local log="$E2E_TMP/$wm.log"
+  "${wm_env[@]}" "${cmd[@]}" >"$log" 2>&1 &
   E2E_WM_PID=$!
   _e2e_pids+=("$E2E_WM_PID")
-  # Managing means framing: map a throw-away window and wait until openbox has
+  # Managing means framing: map a throw-away window and wait until the window manager has
   # reparented it. Its check window on the root appears earlier than that, and a window
   # mapped in between may stay unframed for good, so each try uses a fresh window.
   local tries=0
   until _e2e_wm_frames_a_window; do
-    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "openbox exited at start: $(tail -5 "$log")"
-    ((++tries < 8)) || e2e_fail "openbox did not manage a window on $DISPLAY: $(tail -5 "$log")"
+    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "$wm exited at start: $(tail -5 "$log")"
+    ((++tries < 15)) || e2e_fail "$wm did not manage a window on $DISPLAY: $(tail -5 "$log")"
   done
 }
 

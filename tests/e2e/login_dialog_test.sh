@@ -240,11 +240,9 @@ expect_centred_box() {
   box=$(e2e_wait_window --name '^上机考试$' 10)
   wait_for 5 "a box centred by its outer frame" frame_centred "$box"
 }
-# A form with the outer size WIDTH x HEIGHT shows centred by it: its frame's top-left
-# corner is where a frame of that size is centred.
-expect_form_centred() { # ID WIDTH HEIGHT
-  wait_for 5 "window $1 centred by its outer size $2 x $3" \
-    frame_at "$1" $(((1024 - $2) / 2)) $(((768 - $3) / 2))
+# A form shows centred by its outer frame, the window manager's.
+expect_form_centred() { # ID
+  wait_for 5 "window $1 centred by its outer frame" frame_centred "$1"
 }
 moved_from() { # ID X Y: the outer frame is elsewhere now
   ! frame_at "$@"
@@ -562,12 +560,12 @@ case $case in
     expect_box '[error] I/O error 19.'
     ;;
   dialog_recentred)
-    # The welcome window and the dialog show centred by their outer sizes, and the dialog
+    # The welcome window and the dialog show centred by their outer frames, and the dialog
     # again so after it was dragged away by its caption and closed.
     start_login "$drive"
-    expect_form_centred "$WELCOME" 570 356
+    expect_form_centred "$WELCOME"
     open_dialog
-    expect_form_centred "$DIALOG" 556 450
+    expect_form_centred "$DIALOG"
     outer_frame "$DIALOG" >/dev/null
     read -r fx fy _ <<<"$last_frame"
     # Held on the caption, the pointer goes up and left a pixel at a time until the window
@@ -584,7 +582,7 @@ case $case in
     xdotool key alt+F4
     wait_for 10 "the dialog closing" no_window_named '^考生登录$'
     open_dialog
-    expect_form_centred "$DIALOG" 556 450
+    expect_form_centred "$DIALOG"
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac

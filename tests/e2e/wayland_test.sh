@@ -54,13 +54,14 @@ xwayland)
     e2e_fail "class: $(xprop -id "$id" WM_CLASS)"
   [[ $(platform_plugin "$LOGIN_PID") == xcb ]] ||
     e2e_fail "platform plugins loaded: $(platform_plugin "$LOGIN_PID")"
-  # The outer frame (client area 562 x 329, 4 px frame, 19 px caption) centred on the
-  # screen, asked for in WM_NORMAL_HINTS with the frame's corner as the position.
+  # Weston's X11 window manager gives no frame extents: the outer frame with the classic
+  # frame (client area 562 x 329, 4 px frame, 19 px caption) centred on the screen, asked
+  # for in WM_NORMAL_HINTS as the client area's position.
   read -r width height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
   hints=$(xprop -id "$id" WM_NORMAL_HINTS)
-  x=$(((width - 570) / 2)) y=$(((height - 356) / 2))
+  x=$(((width - 570) / 2 + 4)) y=$(((height - 356) / 2 + 23))
   grep -q "specified location: $x, $y\$" <<<"$hints" || e2e_fail "asks for no centred position ($x, $y): $hints"
-  grep -q 'window gravity: NorthWest' <<<"$hints" || e2e_fail "gravity: $hints"
+  grep -q 'window gravity: Static' <<<"$hints" || e2e_fail "gravity: $hints"
   grep -q 'specified size: 562 by 329' <<<"$hints" || e2e_fail "size: $hints"
   [[ -f $tag ]] || e2e_fail "no run tag while the window is up"
   stop_login

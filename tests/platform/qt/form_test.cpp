@@ -67,10 +67,13 @@ TEST_F(FormTest, CreationRunsFormCreateAndTheFirstFormIsMain) {
   EXPECT_FALSE(main_.isVisible());
   EXPECT_FALSE(dialog_.isVisible());
   EXPECT_EQ(main_.size(), QSize(292, 173));
+  // A caption and the close command (without which some window managers drop Alt+F4),
+  // but no minimise or maximise; that the window manager is asked for no window menu is
+  // for the process tests to see, in the MWM hints.
   const auto flags = main_.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
-  EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(FormTest, ClosingAModalFormEndsItsShowingAfterTheHandler) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMargins>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@ class QApplication;
 namespace platform::ui {
 
 class Form;
+class WindowCentring;
 
 // The application object of the window library: owns the Qt application and every form
 // from creation to the end of the process, holds the title, reports errors that handlers
@@ -68,9 +68,8 @@ class Application {
   // ErrorBoxText of the error's text, centred on the screen as the message box is.
   void ShowErrorBox(const std::string& cp936_text);
 
-  // The frame the window manager gave the last box shown (the classic dialog frame until
-  // one was), by which the next box is centred before it is framed itself.
-  QMargins& BoxFrame() { return box_frame_; }
+  // Centres the forms and boxes by their frames, which it learns from the window manager.
+  WindowCentring& Centring() { return *centring_; }
 
   // Ends the process at once with exit code 0, through the terminator.
   [[noreturn]] void Terminate();
@@ -90,13 +89,15 @@ class Application {
   std::vector<std::unique_ptr<Form>> forms_;
   Form* main_form_ = nullptr;
   bool main_form_closed_ = false;
-  QMargins box_frame_;
+  std::unique_ptr<WindowCentring> centring_;
 };
 
-// Process-wide settings the window library needs before the Qt application exists, each
-// unless the user set it (to a value that is not empty): Qt's xcb platform on every
-// desktop (QT_QPA_PLATFORM=xcb, XWayland on a Wayland session), no scaling to the
-// screen's pixel density (QT_ENABLE_HIGHDPI_SCALING=0), fonts at 96 dpi (QT_FONT_DPI=96).
+// Process-wide settings the window library needs before the Qt application exists: Qt's
+// xcb platform on every desktop (QT_QPA_PLATFORM=xcb, XWayland on a Wayland session)
+// unless the user set another (to a value that is not empty); and, whatever the user's
+// environment says, no scaling to the screen's pixel density (QT_ENABLE_HIGHDPI_SCALING=0,
+// and no QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS or QT_AUTO_SCREEN_SCALE_FACTOR) and
+// fonts at 96 dpi (QT_FONT_DPI=96).
 void SetDisplayEnvironment();
 
 // The faces the program names, mapped to the Debian fonts that stand in for them.

@@ -9,8 +9,9 @@ namespace platform::ui {
 
 class Application;
 
-// A form of the window library: a top-level window with a caption and a frame but no
-// system menu or title-bar buttons, whose event handlers run in the application's guard.
+// A form of the window library: a top-level window with a caption and a resizable frame,
+// no system menu and no minimise or maximise button, which a close request from the window
+// system closes; its event handlers run in the application's guard.
 // Derived forms build their controls in their constructor and override the hooks.
 class Form : public QWidget {
   Q_OBJECT
@@ -27,7 +28,8 @@ class Form : public QWidget {
 
   // Sizes the client area as the given outer size less the classic frame.
   void SetOuterSize(int width, int height);
-  // Centres the window (its outer size) on the screen whenever it is shown.
+  // Centres the window's outer frame (the window manager's; the classic frame where it
+  // gives none) on the screen whenever it is shown.
   void SetScreenCentered(bool centered) { screen_centered_ = centered; }
   void CenterOnScreen();
 

@@ -1,0 +1,138 @@
+#include "window_frame.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <thread>
+
+namespace platform::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a window manager that says it answers frame-extent requests gets to do so:
+// it answers within one pass of its event loop, a few milliseconds even on a loaded
+// machine; beyond this the window shows with the frame guessed.
+constexpr std::chrono::milliseconds kAnswerTime{250};
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of a property of the given type; empty when it is not there.
+Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_window_t window,
+                                         xcb_atom_t property, xcb_atom_t type,
+                                         uint32_t max_values) {
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, property, type, 0, max_values), nullptr));
+  if (reply && (reply->type != type || reply->format != 32)) reply.reset();
+  return reply;
+}
+
+std::span<const uint32_t> Values(const Reply<xcb_get_property_reply_t>& reply) {
+  if (!reply) return {};
+  return {static_cast<const uint32_t*>(xcb_get_property_value(reply.get())),
+          static_cast<size_t>(xcb_get_property_value_length(reply.get()) / 4)};
+}
+
+// A window manager runs when the root names a check window that names itself: the
+// properties a window manager that has gone left behind do not count.
+bool WindowManagerRuns(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check) {
+  const auto on_root = Property(c, root, check, XCB_ATOM_WINDOW, 1);
+  if (Values(on_root).size() != 1) return false;
+  const xcb_window_t child = Values(on_root)[0];
+  const auto on_child = Property(c, child, check, XCB_ATOM_WINDOW, 1);
+  return Values(on_child).size() == 1 && Values(on_child)[0] == child;
+}
+
+std::optional<QMargins> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_t extents) {
+  const auto reply = Property(c, window, extents, XCB_ATOM_CARDINAL, 4);
+  const auto values = Values(reply);
+  if (values.size() != 4) return std::nullopt;
+  // _NET_FRAME_EXTENTS is left, right, top, bottom.
+  return QMargins(static_cast<int>(values[0]), static_cast<int>(values[2]),
+                  static_cast<int>(values[1]), static_cast<int>(values[3]));
+}
+
+xcb_connection_t* Connection() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+uint32_t FrameExtentsAtom() {
+  xcb_connection_t* c = Connection();
+  return c != nullptr ? Atom(c, "_NET_FRAME_EXTENTS") : 0;
+}
+
+bool IsFrameExtentsChange(const void* event, const QWidget& window, uint32_t atom) {
+  const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+  if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+  const auto* notify = static_cast<const xcb_property_notify_event_t*>(event);
+  return notify->atom == atom && notify->window == static_cast<xcb_window_t>(window.winId());
+}
+
+std::optional<QMargins> SaidFrame(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return std::nullopt;
+  return Extents(c, static_cast<xcb_window_t>(window.winId()), Atom(c, "_NET_FRAME_EXTENTS"));
+}
+
+WindowManagerFrame AskWindowManagerFrame(QWidget& window, bool ask) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return {};
+  const auto id = static_cast<xcb_window_t>(window.winId());
+
+  const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+  if (!tree) return {};
+  const xcb_window_t root = tree->root;
+  if (!WindowManagerRuns(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"))) return {};
+
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  bool says_extents = false;
+  bool answers_requests = false;
+  const auto supported = Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+  for (const uint32_t atom : Values(supported)) {
+    says_extents = says_extents || atom == extents;
+    answers_requests = answers_requests || atom == request;
+  }
+  if (!says_extents) return {};
+  if (window.isVisible()) return {Extents(c, id, extents), true};
+  if (!answers_requests || !ask) return {std::nullopt, true};
+
+  // What an earlier showing left is dropped, so that what is read next is the answer.
+  xcb_delete_property(c, id, extents);
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = id;
+  event.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  const auto deadline = Clock::now() + kAnswerTime;
+  for (;;) {
+    if (auto frame = Extents(c, id, extents)) return {frame, false};
+    if (Clock::now() >= deadline) return {std::nullopt, true};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace platform::ui
