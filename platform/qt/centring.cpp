@@ -70,6 +70,10 @@ void WindowCentring::Centre(QWidget& window, Kind kind) {
   window.winId();
   if (!known.told) {
     const WindowManagerFrame asked = AskWindowManagerFrame(window, !unanswered_);
+    if (asked.unframed) {
+      Place(window, QMargins());
+      return;
+    }
     if (asked.frame) {
       known.frame = *asked.frame;
       known.told = true;

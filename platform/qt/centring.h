@@ -17,8 +17,8 @@ QPoint CentredFrameOrigin(const QRect& screen, const QSize& outer);
 // shows where it stays. A window manager that does not answer that says the frame once it
 // has framed the window (_NET_FRAME_EXTENTS): the first window of its kind is then
 // centred by a guess and once more by that frame, and every later one by that frame
-// beforehand. The guess is the classic Windows frame, which is also all there is without
-// a window manager.
+// beforehand. The guess is the classic Windows frame, for a window manager that gives no
+// frame extents at all. Without a window manager a window is its own outer frame.
 class WindowCentring {
  public:
   // Forms: a resizable frame, 4 px at each side, and a 19 px caption. Boxes: a dialog

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -96,13 +97,18 @@ std::optional<QMargins> SaidFrame(const QWidget& window) {
 
 WindowManagerFrame AskWindowManagerFrame(QWidget& window, bool ask) {
   xcb_connection_t* c = Connection();
-  if (c == nullptr) return {};
+  if (c == nullptr) {
+    // Another window system: what it says of the frame, as the window stands.
+    window.winId();
+    return {window.windowHandle()->frameMargins(), false, false};
+  }
   const auto id = static_cast<xcb_window_t>(window.winId());
 
   const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
   if (!tree) return {};
   const xcb_window_t root = tree->root;
-  if (!WindowManagerRuns(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"))) return {};
+  if (!WindowManagerRuns(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK")))
+    return {std::nullopt, false, true};
 
   const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");

@@ -14,11 +14,13 @@ struct WindowManagerFrame {
   // For a window that is not shown the window manager is asked for it beforehand
   // (_NET_REQUEST_FRAME_EXTENTS), when `ask` and the window manager takes such requests,
   // and the answer awaited for a bounded time. Nothing when no window manager runs, it
-  // gives no frame extents, it was not asked or has not answered in time, or the window
-  // is not on X11.
+  // gives no frame extents, or it was not asked or has not answered in time. Off X11,
+  // what the window system says of the window's frame.
   std::optional<QMargins> frame;
   // No frame yet, but the window manager will say it once it has framed the window.
   bool once_framed = false;
+  // No window manager runs: the window shows unframed.
+  bool unframed = false;
 };
 
 // Creates the window's native window when it has none yet.

@@ -259,8 +259,11 @@ TEST_P(MessageBoxTest, OneOkButtonThatEnterAndEscDismiss) {
     const QRect screen = box.screen()->geometry();
     EXPECT_LE(labels[0]->width(), screen.width() / 2 + 1);
     EXPECT_GT(labels[0]->height(), 3 * labels[0]->fontMetrics().height());
-    EXPECT_NEAR(box.frameGeometry().center().x(), screen.center().x(), 2);
-    EXPECT_NEAR(box.frameGeometry().center().y(), screen.center().y(), 2);
+    // Centred by the frame the window system told before the box showed: none here (Qt's
+    // offscreen platform frames a window only once it shows); the process tests see the
+    // window managers' frames.
+    EXPECT_NEAR(box.geometry().center().x(), screen.center().x(), 1);
+    EXPECT_NEAR(box.geometry().center().y(), screen.center().y(), 1);
     QTest::keyClick(&box, GetParam());
     dismissed = !box.isVisible();
   });
