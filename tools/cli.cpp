@@ -1,6 +1,7 @@
 #include "exam_disk/cli.h"
 
 #include <array>
+#include <iostream>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,13 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 12> kUsage = {{
+constexpr std::array<UsagePart, 14> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FILE...\n"
         "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
         "       exam-disk clear-tag\n"
+        "       exam-disk check [--candidate USER]\n"
+        "       exam-disk prepare [--yes] DEVICE\n"
         "       exam-disk --help | --version\n"),
      false},
     {N_("Looks after the exam disk of exam-login. Drive A: is the folder named by the\n"
@@ -71,14 +74,38 @@ constexpr std::array<UsagePart, 12> kUsage = {{
         "              normally (killed, machine failed). Do not use it while exam-login runs\n"
         "              on that disk.\n"),
      false},
-    {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag.\n"), true},
+    {N_("  check       Tell whether the disk in drive A: is ready for a candidate, one line\n"
+        "              each: device and mount point, file system and label, the mount\n"
+        "              options that matter (utf8, not iocharset=utf8, owned by the candidate,\n"
+        "              read-write), free space, whether the file system is clean (its dirty\n"
+        "              flag and fsck.fat -n, which need read access to the device, so run it\n"
+        "              as root), any run tag or login record; then every problem with the\n"
+        "              command that mends it. With nothing mounted, the stick labelled\n"
+        "              EXAMDISK is checked as far as it can be without its mount.\n"
+        "    --candidate USER\n"
+        "              The candidate's account; else the uid= of drive A:'s line in\n"
+        "              /etc/fstab, else the user running exam-disk unless that is root.\n"),
+     false},
+    {N_("  prepare DEVICE\n"
+        "              Erase a USB stick and make it an exam disk: one FAT file system\n"
+        "              labelled EXAMDISK, on the whole device or on its one partition, as the\n"
+        "              stick is laid out; then check it as check does. Refuses a device that\n"
+        "              is mounted, not removable, a system disk, or holds more than one\n"
+        "              partition. Shows the device's vendor, model and size and asks first.\n"
+        "    --yes     Do not ask (for scripts).\n"),
+     false},
+    {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag and\n"
+        "prepare.\n"),
+     true},
     {N_("Exit status:\n"
         "  0  status: a disk is there and any login record on it is valid;\n"
         "     read: every file decoded (and, with --roster, every candidate has one record\n"
-        "     with the roster's name); clear-tag: no run tag is left\n"
+        "     with the roster's name); clear-tag: no run tag is left;\n"
+        "     check: the disk is ready for a candidate; prepare: the stick is made and checked\n"
         "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
         "     valid, a file that did not decode, a roster finding, a roster or workbook\n"
-        "     that could not be read or written, a run tag that could not be removed\n"
+        "     that could not be read or written, a run tag that could not be removed, a disk\n"
+        "     that is not ready, a device refused or not made\n"
         "  2  bad usage\n"),
      true},
 }};
@@ -102,6 +129,11 @@ bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 }  // namespace
 
 int RunExamDisk(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunExamDisk(args, std::cin, out, err);
+}
+
+int RunExamDisk(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
   if (args.empty()) return BadUsage(err, StaffText("no command given"));
   const std::string& command = args.front();
   if (IsHelp(command)) {
@@ -161,6 +193,44 @@ int RunExamDisk(std::span<const std::string> args, std::ostream& out, std::ostre
     }
     const platform::DriveA drive = platform::DriveA::FromEnvironment();
     return command == "status" ? StatusCommand(drive, out, err) : ClearTagCommand(drive, out, err);
+  }
+
+  if (command == "check") {
+    std::optional<std::string> candidate;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (IsHelp(rest[i])) return Usage(out);
+      if (rest[i] == "--candidate" && i + 1 < rest.size()) {
+        candidate = rest[++i];
+      } else if (rest[i].rfind("--candidate=", 0) == 0) {
+        candidate = rest[i].substr(std::string_view("--candidate=").size());
+      } else if (rest[i] == "--candidate") {
+        return BadUsage(err, StaffText("check: --candidate needs a USER"));
+      } else {
+        return BadUsage(err, Fill(StaffText("%s: unexpected argument '%s'"), {command, rest[i]}));
+      }
+    }
+    return CheckCommand(platform::DriveA::FromEnvironment(), candidate, out, err);
+  }
+
+  if (command == "prepare") {
+    bool assume_yes = false;
+    std::vector<std::string> devices;
+    bool options_done = false;
+    for (const std::string& arg : rest) {
+      if (!options_done && arg == "--") {
+        options_done = true;
+      } else if (!options_done && IsHelp(arg)) {
+        return Usage(out);
+      } else if (!options_done && arg == "--yes") {
+        assume_yes = true;
+      } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+        return BadUsage(err, Fill(StaffText("prepare: unknown option '%s'"), {arg}));
+      } else {
+        devices.push_back(arg);
+      }
+    }
+    if (devices.size() != 1) return BadUsage(err, StaffText("prepare: give one DEVICE"));
+    return PrepareCommand(devices.front(), assume_yes, in, out, err);
   }
 
   if (command.size() > 1 && command[0] == '-') {

@@ -47,9 +47,10 @@ void NoDisk(const platform::DriveA& drive, std::ostream& err) {
   err << "exam-disk: " << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)}) << "\n";
 }
 
-// Reports the login record; true when there is none or it is valid.
-bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
-                  std::ostream& err) {
+}  // namespace
+
+bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
+                       std::ostream& err) {
   if (!disk::LoginRecordExists(fs)) {
     out << StaffText("login record: none") << "\n";
     return true;
@@ -90,8 +91,6 @@ bool ReportRecord(platform::FileServices& fs, const platform::DriveA& drive, std
   return true;
 }
 
-}  // namespace
-
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
   // TRANSLATORS: drive A:'s folder on this computer.
@@ -109,7 +108,7 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
   } else {
     out << StaffText("run tag: none") << "\n";
   }
-  return ReportRecord(*fs, drive, out, err) ? 0 : 1;
+  return ReportLoginRecord(*fs, drive, out, err) ? 0 : 1;
 }
 
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,5 +24,17 @@ struct WorkbookRequest {
 int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookRequest& request,
                           std::ostream& out, std::ostream& err);
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
+// Whether the disk in drive A: is ready for a candidate (the account named, else the one
+// of drive A:'s fstab line, else the user running it unless root): every problem with the
+// command that mends it. Changes nothing on the disk.
+int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>& candidate,
+                 std::ostream& out, std::ostream& err);
+// Makes the stick at device an exam disk, after asking on in (unless assume_yes).
+int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in, std::ostream& out,
+                   std::ostream& err);
+
+// The login record's lines of status and check; true when there is none or it is valid.
+bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
+                       std::ostream& err);
 
 }  // namespace exam_disk

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# exam-disk check and prepare on real sticks: Debian's kernel under qemu (TCG) with USB
+# sticks (usb-storage, removable, behind an xHCI controller) and a fixed virtio disk, the
+# README's fstab line and a candidate's account (see staff-init.sh). Three machines boot
+# side by side:
+#   prepare  a fixed disk, a blank 64 MiB stick and an 80 MiB stick with one partition
+#            holding an old file system; afterwards the host finds the fixed disk
+#            untouched, the blank stick formatted whole (no partition table) and the other
+#            on its partition with the table kept, both labelled EXAMDISK and clean
+#   check    a 96 MiB stick with one partition formatted as the README says
+#   damage   a 64 MiB stick formatted whole, holding a file whose cluster chain has a
+#            free cluster (the FAT entry of its first cluster cleared in both FATs)
+#
+# Usage: run-staff-vm-test.sh EXAM_DISK EXPECTED_RECORD WORK_PARENT
+#   EXAM_DISK        static exam-disk, built for the VM
+#   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
+#   WORK_PARENT      folder under which a fresh work folder is made for this run
+# Environment: EXAM_VFAT_KERNEL, EXAM_VFAT_TIMEOUT (seconds each VM may run, default 240).
+set -euo pipefail
+
+die() {
+  echo "staff vm test: FAIL: $*" >&2
+  exit 1
+}
+
+[[ $# -eq 3 ]] || die "usage: $0 EXAM_DISK EXPECTED_RECORD WORK_PARENT"
+exam_disk=$1
+expected_record=$2
+script_dir=$(cd "$(dirname "$0")" && pwd)
+timeout_s=${EXAM_VFAT_TIMEOUT:-240}
+
+source "$script_dir/vm_lib.sh"
+[[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
+vm_require_static "$exam_disk"
+for tool in qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mlabel mshowfat sfdisk blkid cpio timeout python3; do
+  command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
+done
+for tool in /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel; do
+  [[ -x $tool ]] || die "$tool is missing (Debian packages mount, dosfstools)"
+done
+readme=$script_dir/../../README.md
+fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
+[[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
+  die "$readme shows no single fstab line for LABEL=EXAMDISK"
+vm_find_busybox
+vm_find_kernel
+
+work=$(mktemp -d "$3/staff.XXXXXX")
+echo "staff vm test: kernel $vm_kernel, work folder $work"
+
+# Initramfs: busybox, exam-disk as installed, dosfstools and util-linux's mount with the
+# C library they need, the accounts, the fstab line, and the modules for xHCI, USB
+# storage, SCSI disks, virtio disks and vfat.
+root=$work/initramfs
+vm_root_begin "$root" "$script_dir/staff-init.sh"
+mkdir -p "$root/usr/bin" "$root/etc" "$root/run" "$root/tmp"
+cp "$exam_disk" "$root/usr/bin/exam-disk"
+chmod 755 "$root/usr/bin/exam-disk"
+vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii \
+  nls_iso8859-1 nls_utf8
+for tool in /usr/bin/bash /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
+  /usr/sbin/fatlabel; do
+  vm_copy_into_root "$tool"
+  vm_copy_libraries "$tool"
+done
+chmod 4755 "$root/usr/bin/mount" "$root/usr/bin/umount"
+vm_add_gconv
+# fsck.fat converts short names from code page 850.
+vm_copy_into_root "/usr/lib/$vm_multiarch/gconv/IBM850.so"
+printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
+  >"$root/etc/passwd"
+printf 'root:x:0:\ncandidate:x:1000:\n' >"$root/etc/group"
+printf 'passwd: files\ngroup: files\n' >"$root/etc/nsswitch.conf"
+printf '%s\n' "${fstab_line//<candidate>/candidate}" >"$root/etc/fstab"
+ln -s /proc/self/mounts "$root/etc/mtab"
+"$expected_record" 1234567890 '张 Wei' ABC >"$root/record.expected" || die "expected_record failed"
+vm_pack "$work/initramfs.cpio"
+
+# The disks; each stick of a machine has a size of its own, by which the guest tells them
+# apart.
+mib() { truncate -s "$2M" "$1"; }
+# prepare: the fixed disk holds a file system the refused prepare must leave alone.
+mib "$work/fixed.img" 16
+mkfs.fat -n SYSTEM "$work/fixed.img" >/dev/null
+cp "$work/fixed.img" "$work/fixed.before"
+mib "$work/blank.img" 64
+mib "$work/parted.img" 80
+echo 'start=2048, type=c' | sfdisk -q "$work/parted.img"
+mkfs.fat -n OLD --offset 2048 "$work/parted.img" $((80 * 1024 - 1024)) >/dev/null
+sfdisk -d "$work/parted.img" >"$work/parted.table"
+# check: one partition, formatted as the README says.
+mib "$work/stick.img" 96
+echo 'start=2048, type=c' | sfdisk -q "$work/stick.img"
+mkfs.fat -n EXAMDISK --offset 2048 "$work/stick.img" $((96 * 1024 - 1024)) >/dev/null
+# damage: formatted whole, a file of four 2 KiB clusters, its first cluster's FAT entry
+# cleared in both FATs.
+mib "$work/damaged.img" 64
+mkfs.fat -n EXAMDISK -F 16 -s 4 "$work/damaged.img" >/dev/null
+head -c 8192 /dev/urandom >"$work/big.bin"
+mcopy -i "$work/damaged.img" "$work/big.bin" ::/BIG.BIN
+first_cluster=$(mshowfat -i "$work/damaged.img" ::/BIG.BIN | sed -n 's/.*<\([0-9]*\)-.*/\1/p')
+[[ -n $first_cluster ]] || die "mshowfat shows no cluster chain for BIG.BIN"
+python3 - "$work/damaged.img" "$first_cluster" <<'EOF'
+import struct, sys
+path, cluster = sys.argv[1], int(sys.argv[2])
+with open(path, "r+b") as image:
+    boot = image.read(512)
+    bytes_per_sector, = struct.unpack_from("<H", boot, 11)
+    reserved, = struct.unpack_from("<H", boot, 14)
+    fats = boot[16]
+    fat_sectors, = struct.unpack_from("<H", boot, 22)
+    for fat in range(fats):
+        image.seek((reserved + fat * fat_sectors) * bytes_per_sector + 2 * cluster)
+        image.write(b"\0\0")
+EOF
+! fsck.fat -n "$work/damaged.img" >/dev/null 2>&1 || die "the damaged image is not damaged"
+
+usb() {  # ID IMAGE: a removable USB stick on the xHCI controller
+  echo "-drive if=none,id=$1,file=$2,format=raw,cache=writeback -device usb-storage,bus=xhci.0,drive=$1,removable=on"
+}
+boot() {  # NAME QEMU-DISK-ARGS...
+  local name=$1
+  shift
+  vm_boot "$work/initramfs.cpio" "$work/$name.log" "exam_boot=$name" "$timeout_s" \
+    -device qemu-xhci,id=xhci "$@"
+}
+echo "staff vm test: booting 3 VMs side by side (TCG, up to ${timeout_s}s each)"
+# shellcheck disable=SC2046
+boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" \
+  $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") &
+pids=($!)
+# shellcheck disable=SC2046
+boot check $(usb stick "$work/stick.img") &
+pids+=($!)
+# shellcheck disable=SC2046
+boot damage $(usb damaged "$work/damaged.img") &
+pids+=($!)
+wait "${pids[@]}"
+
+for name in prepare check damage; do
+  sed "s/^/[$name] /" "$work/$name.log"
+done
+for name in prepare check damage; do
+  vm_booted "$work/$name.log" "$name (limit ${timeout_s}s)"
+  grep -qx 'staff-vm: PASS' "$work/$name.log" || die "VM $name did not pass (console: $work/$name.log)"
+done
+
+# What the prepare machine left: checked by mtools, fsck.fat and sfdisk on the host.
+host_failures=0
+check() {  # DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "staff vm test: ok: $what"
+  else
+    echo "staff vm test: FAIL: $what" >&2
+    host_failures=$((host_failures + 1))
+  fi
+}
+label_of() { mlabel -i "$1" -s :: | sed 's/^ *Volume label is //; s/ *$//'; }
+# libblkid, as mount's LABEL= looks: a FAT file system on the whole image, no partition table.
+whole_device_fat() {
+  [[ $(blkid -p -o value -s TYPE "$1") == vfat && -z $(blkid -p -o value -s PTTYPE "$1") ]]
+}
+check "the refused fixed disk is untouched" cmp -s "$work/fixed.img" "$work/fixed.before"
+check "the blank stick is labelled EXAMDISK" test "$(label_of "$work/blank.img")" = EXAMDISK
+check "the blank stick was formatted whole, without a partition table" \
+  whole_device_fat "$work/blank.img"
+check "fsck.fat finds the blank stick's file system clean" fsck.fat -n "$work/blank.img"
+check "the partitioned stick keeps its partition table" \
+  cmp -s "$work/parted.table" <(sfdisk -d "$work/parted.img")
+check "the partitioned stick's partition is labelled EXAMDISK" \
+  test "$(label_of "$work/parted.img@@1M")" = EXAMDISK
+dd if="$work/parted.img" of="$work/parted-partition.img" bs=1M skip=1 status=none
+check "fsck.fat finds the partition's file system clean" fsck.fat -n "$work/parted-partition.img"
+check "fsck.fat finds the repaired stick clean" fsck.fat -n "$work/damaged.img"
+
+[[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
+rm -rf "$work"
+echo "staff vm test: PASS"

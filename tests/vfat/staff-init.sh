@@ -1,0 +1,276 @@
+#!/bin/busybox sh
+# /init of the staff tools' test VM: exam-disk check and prepare on USB sticks
+# (usb-storage, removable) beside a fixed virtio disk, as root and as the candidate, with
+# the README's fstab line. The kernel command line's exam_boot= picks the boot:
+#   prepare  prepare refused on the fixed disk and on a mounted stick, declined at its
+#            question, and done on a blank stick (whole device) and on a stick with one
+#            partition; the host then reads the sticks.
+#   check    a stick with one partition labelled EXAMDISK: not mounted, mounted by the
+#            fstab line (ready), checked by the candidate, with a run tag and a record
+#            left, read-only, iocharset=utf8, mounted by root for nobody, with the dirty
+#            flag of a mount never ended; each problem's mend is run and mends it.
+#   damage   a stick whose FAT frees a cluster of a file's chain: found unmounted and
+#            mounted, then the kernel's own remount-ro when the file is read; the mend
+#            repairs it.
+# Each ends with "staff-vm: PASS" or "staff-vm: FAIL ...", then powers off.
+/bin/busybox mkdir -p /proc /sys /dev /bin /tmp
+/bin/busybox --install -s /bin
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+# busybox's shell runs its own applets before anything on PATH; the commands that check
+# prints, and the candidate's mount, go through bash and util-linux's mount instead.
+rm -f /bin/mount /bin/umount
+
+boot=none
+for word in $(cat /proc/cmdline); do
+  case $word in
+  exam_boot=*) boot=${word#exam_boot=} ;;
+  esac
+done
+echo "staff-vm: boot $boot"
+
+failures=""
+fail() {
+  echo "staff-vm: FAIL: $*"
+  failures="$failures [$*]"
+}
+
+while read -r module; do
+  [ -n "$module" ] || continue
+  insmod "/modules/$module" 2>/dev/null || fail "insmod $module"
+done </modules/load.order
+
+# The disk of a given size in 512-byte sectors (the host makes each a different size).
+disk_of_size() {
+  for size_file in /sys/block/*/size; do
+    [ -r "$size_file" ] || continue
+    if [ "$(cat "$size_file")" = "$1" ]; then
+      basename "$(dirname "$size_file")"
+      return 0
+    fi
+  done
+  return 1
+}
+wait_for_disks() {  # SECTORS...: waits until a disk of each size is there
+  for _ in $(seq 300); do
+    all=yes
+    for size in "$@"; do
+      disk_of_size "$size" >/dev/null || all=no
+    done
+    [ $all = yes ] && return 0
+    usleep 100000
+  done
+  fail "disks of $* sectors did not all appear"
+  return 1
+}
+
+# exam-disk as a person runs it; its output in /tmp/NAME.out, echoed with the name.
+run() {  # NAME EXPECTED-EXIT COMMAND...
+  name=$1 want=$2
+  shift 2
+  "$@" >/tmp/"$name".out 2>&1 </tmp/answer
+  got=$?
+  sed "s/^/[$name] /" /tmp/"$name".out
+  [ "$got" = "$want" ] || fail "$name: exit status $got, expected $want"
+}
+answer() { echo "$1" >/tmp/answer; }
+answer ""
+has() {  # NAME EXTENDED-REGEX: a line matches
+  grep -Eq -- "$2" /tmp/"$1".out || fail "$1: no line matches /$2/"
+}
+lacks() {  # NAME EXTENDED-REGEX: no line matches
+  ! grep -Eq -- "$2" /tmp/"$1".out || fail "$1: a line matches /$2/"
+}
+problems() {  # NAME N: exactly N problems listed
+  [ "$(grep -c '^problem: ' /tmp/"$1".out)" = "$2" ] || fail "$1: not $2 problems"
+}
+# Runs each command check gave as a mend, as root, as a person would paste it.
+mend() {  # NAME
+  grep '^  mend: ' /tmp/"$1".out | sed 's/^  mend: //' | uniq >/tmp/"$1".mends
+  while IFS= read -r command; do
+    echo "staff-vm: mend: $command"
+    bash -c "$command" </dev/null 2>&1 | sed 's/^/    /'
+  done </tmp/"$1".mends
+}
+as_candidate() { su -s /usr/bin/bash candidate -c "$*"; }
+check() { exam-disk check "$@"; }
+
+prepare_boot() {
+  wait_for_disks 131072 163840 || return
+  fixed=vda
+  whole=$(disk_of_size 131072)
+  parted=$(disk_of_size 163840)
+  echo "staff-vm: fixed disk $fixed, blank stick $whole, stick with a partition $parted"
+  [ "$(cat /sys/block/$whole/removable)" = 1 ] || fail "the USB stick $whole is not removable"
+
+  run fixed 1 exam-disk prepare --yes /dev/$fixed
+  has fixed "refused: it is not a removable device"
+  lacks fixed "Type yes"
+
+  answer no
+  run declined 1 exam-disk prepare /dev/$whole
+  has declined "^device: /dev/$whole, QEMU QEMU HARDDISK, 64.0 MiB$"
+  has declined "^layout: the whole device, no partitions$"
+  has declined "Everything on /dev/$whole will be erased"
+  has declined "nothing erased"
+  answer yes
+  run whole 0 exam-disk prepare /dev/$whole
+  has whole "^made a FAT file system labelled EXAMDISK on /dev/$whole$"
+  has whole "^file system: FAT16, label EXAMDISK$"
+  has whole "^file system check: clean"
+  has whole "the stick is an exam disk"
+  answer ""
+
+  mkdir -p /mnt/old
+  mount -t vfat "/dev/${parted}1" /mnt/old || fail "mount ${parted}1"
+  run mounted 1 exam-disk prepare --yes "/dev/${parted}"
+  has mounted "refused: it is mounted \(/mnt/old\)"
+  umount /mnt/old
+  # Named by its partition, the stick is prepared on it.
+  run parted 0 exam-disk prepare --yes "/dev/${parted}1"
+  has parted "^layout: one partition, /dev/${parted}1$"
+  has parted "^made a FAT file system labelled EXAMDISK on /dev/${parted}1$"
+  has parted "the stick is an exam disk"
+}
+
+check_boot() {
+  wait_for_disks 196608 || return
+  stick=$(disk_of_size 196608)
+  part=/dev/${stick}1
+  for _ in $(seq 50); do
+    [ -b "$part" ] && break
+    usleep 100000
+  done
+  mkdir -p /media/floppy0 /home/candidate
+  chown candidate:candidate /home/candidate
+
+  run unmounted 1 check
+  has unmounted "^device: $part, not mounted$"
+  has unmounted "^file system: FAT16, label EXAMDISK$"
+  has unmounted "^file system check: clean"
+  has unmounted "^problem: the stick is not mounted at drive A:$"
+  has unmounted "^  mend: mount /media/floppy0$"
+  problems unmounted 1
+  mend unmounted
+
+  # Mounted by the candidate through the fstab line; root's check takes the candidate
+  # from that line.
+  umount /media/floppy0
+  as_candidate mount /media/floppy0 || fail "the candidate's mount"
+  run ready 0 check
+  has ready "^drive A: /media/floppy0$"
+  has ready "^device: $part, mounted at /media/floppy0$"
+  has ready "^file system check: clean \(fsck.fat -n finds nothing; the dirty flag is this mount's\)$"
+  has ready "^mount: utf8, owner candidate, read-write$"
+  has ready "^free space: [0-9.]+ MiB \([0-9]+ clusters\)$"
+  has ready "^run tag: none$"
+  has ready "^login record: none$"
+  has ready "^ready for a candidate$"
+  run named 0 check --candidate 1000
+  run other 1 check --candidate root
+  has other "^problem: the files belong to candidate, not to the candidate root$"
+  run nobody 2 check --candidate no-such-user
+
+  # The candidate may not read the device: check says what it could not check, and how.
+  run by-candidate 1 as_candidate exam-disk check
+  has by-candidate "^file system check: not checked: $part cannot be read \(Permission denied\)$"
+  has by-candidate "^  mend: sudo exam-disk check --candidate candidate$"
+  has by-candidate "^mount: utf8, owner candidate, read-write$"
+  problems by-candidate 1
+
+  # A run tag and a login record left behind.
+  as_candidate "printf 'Torvane KAM\r\n' >/media/floppy0/RUN.TAG && mkdir /media/floppy0/Source &&
+    cp /record.expected /media/floppy0/Source/test20.nam" || fail "leaving a tag and a record"
+  run leftovers 1 check
+  has leftovers "^run tag: A:.RUN.TAG, left behind$"
+  has leftovers "^  ticket number: 1234567890$"
+  has leftovers "^  mend: exam-disk clear-tag$"
+  has leftovers "^  mend: rm -- /media/floppy0/Source/test20.nam$"
+  problems leftovers 2
+  mend leftovers
+  run cleared 0 check
+
+  mount -o remount,ro /media/floppy0
+  run readonly 1 check
+  has readonly "^mount: utf8, owner candidate, read-only$"
+  has readonly "^problem: the disk is mounted read-only$"
+  problems readonly 1
+  mend readonly
+  run rw-again 0 check
+
+  umount /media/floppy0
+  mount -t vfat -o iocharset=utf8,uid=1000,gid=1000 "$part" /media/floppy0 || fail "iocharset mount"
+  run iocharset 1 check
+  has iocharset "^mount: iocharset=utf8, owner candidate, read-write$"
+  has iocharset "^problem: mounted with iocharset=utf8"
+  has iocharset "^  mend: umount /media/floppy0 && mount -t vfat -o utf8,flush,uid=candidate,gid=candidate $part /media/floppy0$"
+  mend iocharset
+  run utf8-again 0 check
+
+  umount /media/floppy0
+  mount "$part" /media/floppy0 || fail "root's mount"
+  run root-mount 1 check
+  has root-mount "owner root"
+  has root-mount "^problem: the files belong to root, not to the candidate candidate$"
+  mend root-mount
+  run candidate-again 0 check
+
+  # A mount that was never ended leaves the dirty flag (FAT16: bit 0 of byte 37).
+  umount /media/floppy0
+  printf '\001' | dd of="$part" bs=1 seek=37 conv=notrunc 2>/dev/null
+  run dirty 1 check
+  has dirty "^file system check: consistent, but not unmounted cleanly \(the dirty flag is set\)$"
+  has dirty "^problem: the stick was not unmounted cleanly"
+  has dirty "^  mend: fsck.fat -a $part$"
+  problems dirty 2
+  # The mends clear the flag and mount the stick again.
+  mend dirty
+  run undirtied 0 check
+  umount /media/floppy0
+}
+
+damage_boot() {
+  wait_for_disks 131072 || return
+  stick=/dev/$(disk_of_size 131072)
+  mkdir -p /media/floppy0 /home/candidate
+  run damaged-unmounted 1 check
+  has damaged-unmounted "^device: $stick, not mounted$"
+  has damaged-unmounted "^file system check: damaged"
+  has damaged-unmounted "^  fsck.fat: .*[Ff]ree cluster"
+  has damaged-unmounted "^problem: the file system is damaged$"
+  has damaged-unmounted "^  mend: fsck.fat -a $stick$"
+
+  as_candidate mount /media/floppy0 || fail "the candidate's mount"
+  run damaged-mounted 1 check
+  has damaged-mounted "^problem: the file system is damaged$"
+  has damaged-mounted "^  mend: umount /media/floppy0 && fsck.fat -a $stick$"
+  lacks damaged-mounted "read-only"
+
+  # Reading the file makes the kernel find the free cluster and remount read-only.
+  as_candidate cat /media/floppy0/BIG.BIN >/dev/null 2>&1 && fail "reading the broken chain succeeded"
+  run kernel-ro 1 check
+  has kernel-ro "^mount: utf8, owner candidate, read-only after errors$"
+  has kernel-ro "^problem: the kernel found damage and made the file system read-only$"
+  has kernel-ro "^problem: the file system is damaged$"
+  mend kernel-ro
+  as_candidate mount /media/floppy0 || fail "the candidate's mount after the repair"
+  run repaired 0 check
+  umount /media/floppy0
+}
+
+case $boot in
+prepare) prepare_boot ;;
+check) check_boot ;;
+damage) damage_boot ;;
+*) fail "unknown boot $boot" ;;
+esac
+
+if [ -z "$failures" ]; then
+  echo "staff-vm: PASS"
+else
+  echo "staff-vm: FAIL$failures"
+fi
+sync
+poweroff -f
