@@ -384,7 +384,7 @@ TEST(Mends, NameTheDriveTheDeviceAndTheCandidateAsAShellReadsThem) {
   places.candidate = "o'neil";
   places.mounted = true;
   EXPECT_EQ(exam_disk::MendCommand(Problem::kIocharsetUtf8, places),
-            "umount '/media/exam disk' && mount -t vfat -o utf8,flush,uid='o'\\''neil',"
+            "umount '/media/exam disk' && mount -t vfat -o utf8,uid='o'\\''neil',"
             "gid='o'\\''neil' /dev/sdb1 '/media/exam disk'");
   EXPECT_EQ(exam_disk::MendCommand(Problem::kDamaged, places),
             "umount '/media/exam disk' && fsck.fat -a /dev/sdb1");

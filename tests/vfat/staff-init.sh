@@ -205,7 +205,7 @@ check_boot() {
   run iocharset 1 check
   has iocharset "^mount: iocharset=utf8, owner candidate, read-write$"
   has iocharset "^problem: mounted with iocharset=utf8"
-  has iocharset "^  mend: umount /media/floppy0 && mount -t vfat -o utf8,flush,uid=candidate,gid=candidate $part /media/floppy0$"
+  has iocharset "^  mend: umount /media/floppy0 && mount -t vfat -o utf8,uid=candidate,gid=candidate $part /media/floppy0$"
   mend iocharset
   run utf8-again 0 check
 
