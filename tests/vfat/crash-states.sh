@@ -21,7 +21,8 @@
 #   --bound N         every subset of an epoch of up to N writes (default 10)
 #   --sectors         a write may reach the disk sector by sector, not only whole
 #   --flush-delay-ms N  the block server answers each flush after N ms (a slow stick)
-#   --keep            keep the work folder (logs, consoles, images of failed states)
+#   --keep            keep the work folder (logs, consoles, images of failed states, and
+#                     in samples/ one image of each kind of damage, for damaged-disk.sh)
 # Environment: EXAM_VFAT_KERNEL, EXAM_VFAT_TIMEOUT (seconds per VM, default 240),
 # EXAM_CRASH_JOBS (VMs and checkers side by side, default: the processors there are).
 set -euo pipefail
@@ -168,7 +169,7 @@ for name in "${names[@]}"; do
   $python "$script_dir/crash_replay.py" --log "$dir/log.bin" --base "$dir/base.img" \
     --new "$work/record.expected" --earlier "$work/earlier.expected" --probe "$probe" \
     --exam-disk "$exam_disk" --label "$name" --bound "$bound" $sectors --jobs "$jobs" \
-    --json "$dir/summary.json" --keep "$work/bad" || failures=$((failures + 1))
+    --json "$dir/summary.json" --keep "$work/bad" --samples "$work/samples" || failures=$((failures + 1))
 done
 $python "$script_dir/crash_table.py" "$work"/*/summary.json
 

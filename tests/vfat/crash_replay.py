@@ -21,7 +21,7 @@ The file-system damage fsck.fat finds is tabulated by kind, not judged.
 
 Usage: crash_replay.py --log LOG --base IMAGE --new RECORD --earlier RECORD
          --probe PROBE --exam-disk EXAM_DISK --label TEXT [--bound N] [--sectors]
-         [--jobs N] [--json OUT] [--keep DIR]
+         [--jobs N] [--json OUT] [--keep DIR] [--samples DIR]
 Exit status 0 when every state keeps the rules, 1 when one does not, 2 on bad input.
 """
 
@@ -229,6 +229,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--json")
     parser.add_argument("--keep", help="a folder for the images of the states with problems")
+    parser.add_argument("--samples", help="a folder for one image of each kind of damage")
     args = parser.parse_args()
     args.scratch = tempfile.mkdtemp(prefix="crash-replay.")
 
@@ -273,6 +274,12 @@ def main():
                                            verdict["record"] not in ("new", "earlier") else "")] += 1
         for kind in kinds_of(verdict["findings"]):
             kinds[kind][side] += 1
+            sample = args.samples and os.path.join(
+                args.samples, f"{args.label}-{re.sub('[^A-Za-z0-9]+', '-', kind)}.img".replace(":", "-"))
+            if sample and not os.path.exists(sample):
+                os.makedirs(args.samples, exist_ok=True)
+                with open(sample, "wb") as f:
+                    f.write(images[digest])
         for problem in problems_of(verdict, after):
             problems.append((number, keep, digest, problem))
             if args.keep and digest not in seen:
