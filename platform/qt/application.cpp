@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/font_config.h"
 #include "platform/ui/form.h"
+#include "platform/ui/session_bus.h"
 
 namespace platform::ui {
 
@@ -56,6 +58,9 @@ Application::Application(int& argc, char** argv, const std::filesystem::path& fo
   std::optional<FontConfigLoad> fonts;
   if (!font_config.empty()) fonts.emplace(font_config);
   SetDisplayEnvironment();
+  // A session bus that takes the connection and never answers would hold Qt here for
+  // minutes; like the display, it has 5 s to answer, or the program goes without it.
+  SettleSessionBus(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   // The windows' WM_CLASS takes its class part from the application name.
   QCoreApplication::setApplicationName(QStringLiteral("exam-login"));
   qt_ = std::make_unique<QApplication>(argc, argv);
