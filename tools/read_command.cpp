@@ -102,13 +102,15 @@ int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookR
       content.records.push_back({file, {}, read.problem()});
       continue;
     }
+    // A field too long for a cell is left out of both sheets; its ticket number still
+    // counts against the roster.
     RecordText text = std::move(read).value();
-    decoded.push_back({file, text});
     std::string problem = FitToCells(text);
     if (!problem.empty()) {
       Report(err, file, problem);
       status = 1;
     }
+    decoded.push_back({file, text});
     content.records.push_back({file, std::move(text), std::move(problem)});
   }
   if (roster) {

@@ -86,6 +86,25 @@ TEST_F(Workbook, AFolderThatIsNotThereIsNamed) {
   EXPECT_EQ(o.err, "exam-disk: " + out.string() + ": its folder does not exist\n");
 }
 
+// A name longer than a cell holds leaves its cell empty, with the problem in its row, and
+// the workbook is still written: the roster check sees the record's ticket number.
+TEST_F(Workbook, ANameTooLongForACellIsAProblemOfItsRow) {
+  const fs::path out = dir_.path() / "marks.xlsx";
+  const fs::path roster = dir_.path() / "roster.csv";
+  WriteHostFile(roster, "0000000002,LONG\n");
+  const fs::path longer = dir_.path() / "long.nam";
+  WriteHostFile(longer, LoginRecordBytes("0000000002", std::string(40000, 'N'), "VB1"));
+  const Outcome o = RunTool({"read", "--xlsx", out.string(), "--roster", roster.string(),
+                             record_.string(), longer.string()});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "exam-disk: " + longer.string() +
+                       ": the name is longer than a spreadsheet cell holds (32767 characters)\n");
+  // a.nam is not on the roster; long.nam's name differs from it.
+  EXPECT_EQ(o.out, "workbook: " + out.string() +
+                       "\nrecords: 2\nfiles that did not decode: 0\nroster findings: 2\n");
+  EXPECT_TRUE(ReadHostFile(out).starts_with("PK"));
+}
+
 // A workbook that does not fit: the one there before stays whole, and nothing else is left.
 TEST_F(Workbook, AFullFileSystemKeepsTheOldWorkbook) {
   auto mount = test_support::ScratchMount::Tmpfs(16 * 1024);
