@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,16 @@ struct ReadinessCase {
   std::vector<Problem> problems;
 };
 
+void PrintTo(const ReadinessCase& c, std::ostream* os) { *os << c.what; }
+
+// A test name from a case's description.
+std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != '\0'; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
 class Readiness : public ::testing::TestWithParam<ReadinessCase> {};
 
 TEST_P(Readiness, FindsEveryProblemAndNoOther) {
@@ -374,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.free_clusters.reset();
                       },
                       {Problem::kFilesUnreadable}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(Mends, NameTheDriveTheDeviceAndTheCandidateAsAShellReadsThem) {
   exam_disk::MendPlaces places;
@@ -404,6 +416,8 @@ struct RefusalCase {
   exam_disk::StickLayout layout;
   std::vector<Refusal> refusals;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
 
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -468,6 +482,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     return s;
                                   }(),
                                   {Refusal::kNotRemovable}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
