@@ -4,6 +4,7 @@
 #include <span>
 
 #include "disk/io_error.h"
+#include "disk/record_layout.h"
 
 namespace disk {
 
@@ -31,7 +32,24 @@ bool ExamDiskPresent(platform::FileServices& fs) { return DirectoryPresent(fs, k
 
 bool RunTagExists(platform::FileServices& fs) { return FilePresent(fs, kRunTagPath); }
 
-bool LoginRecordExists(platform::FileServices& fs) { return FilePresent(fs, kRecordPath); }
+bool LoginRecordExists(platform::FileServices& fs) {
+  const RecordState state = LoginRecordState(fs);
+  return state == RecordState::kWhole || state == RecordState::kUnreadable;
+}
+
+platform::WinError ExamDiskAccess(platform::FileServices& fs) {
+  std::uint32_t attributes = 0;
+  return fs.GetFileAttributes(kDiskRoot, attributes);
+}
+
+RecordState LoginRecordState(platform::FileServices& fs) {
+  if (!FilePresent(fs, kRecordPath)) return RecordState::kNone;
+  std::string bytes;
+  const platform::WinError err = fs.ReadWholeFile(kRecordPath, kMaxRecordFileSize, bytes);
+  if (err == platform::kErrorFileTooLarge) return RecordState::kNotWhole;
+  if (err != platform::kErrorSuccess) return RecordState::kUnreadable;
+  return DecodeLoginRecord(bytes).ok() ? RecordState::kWhole : RecordState::kNotWhole;
+}
 
 TagPlacement PlaceRunTag(platform::FileServices& fs) {
   platform::FileHandle handle = platform::kInvalidFileHandle;
@@ -71,14 +89,21 @@ TagPlacement PlaceRunTag(platform::FileServices& fs) {
   return TagPlacement::kPlaced;
 }
 
-void RemoveRunTag(platform::FileServices& fs) {
+platform::WinError RemoveRunTag(platform::FileServices& fs) {
+  // The tests and the steps look at one and the same disk.
+  const platform::DriveHold hold(fs);
   if (!RunTagExists(fs)) {
-    return;
+    return platform::kErrorSuccess;
   }
-  // Clearing read-only is what allows the deletion; no result is reported.
-  (void)fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
-  (void)fs.DeleteFile(kRunTagPath);
-  (void)fs.FlushFolder(kDiskRoot);
+  // Clearing read-only is what allows the deletion. When the deletion is refused for the
+  // read-only bit that could not be cleared, the clearing's failure is the reason (a
+  // write-protected disk).
+  const platform::WinError cleared = fs.SetFileAttributes(kRunTagPath, platform::kAttrArchive);
+  if (const platform::WinError err = fs.DeleteFile(kRunTagPath); err != platform::kErrorSuccess) {
+    return err == platform::kErrorAccessDenied && cleared != platform::kErrorSuccess ? cleared
+                                                                                     : err;
+  }
+  return fs.FlushFolder(kDiskRoot);
 }
 
 }  // namespace disk

@@ -60,8 +60,13 @@ void WriteTemporary(platform::FileServices& fs, std::string_view ticket, std::st
     }
   }
 
-  // The cells and the clusters that hold them reach the disk before any entry of the
-  // record's name can point at them.
+  // The clusters the cells took are on the disk, in the FAT, before any entry names them:
+  // the folder's flush writes the FAT while the temporary's entry still says it is empty
+  // (on FAT a file's size and first cluster reach its entry only when the file itself is
+  // flushed); the file's flush then writes the cells and the entry that names them.
+  if (const WinError err = fs.FlushFolder(kRecordFolder); err != kErrorSuccess) {
+    Discard(fs, handle, kRecordTempPath, err);
+  }
   if (const WinError err = fs.FlushFileBuffers(handle); err != kErrorSuccess) {
     Discard(fs, handle, kRecordTempPath, err);
   }
@@ -70,22 +75,53 @@ void WriteTemporary(platform::FileServices& fs, std::string_view ticket, std::st
   }
 }
 
+// A file under the record's name that is there before the new one: one that does not
+// decode (a whole one ends the program at start), or one another copy wrote meanwhile. It
+// goes, and its going is on the disk, before the new record takes the name, so that the
+// clusters it frees are never free while an entry still names them; until the rename a
+// cut leaves no record, which the next login writes again.
+// Only a plain file goes; anything else under the name (a folder, a link) is left for the
+// rename to refuse, untouched.
+void RemoveEarlierRecord(platform::FileServices& fs) {
+  platform::EntryFacts facts;
+  if (fs.DescribeEntry(kRecordPath, facts) != kErrorSuccess ||
+      facts.kind != platform::EntryKind::kFile) {
+    return;
+  }
+  if (const WinError err = fs.DeleteFile(kRecordPath); err != kErrorSuccess) {
+    Discard(fs, platform::kInvalidFileHandle, kRecordTempPath, err);
+  }
+  if (const WinError err = fs.FlushFolder(kRecordFolder); err != kErrorSuccess) {
+    Discard(fs, platform::kInvalidFileHandle, kRecordTempPath, err);
+  }
+}
+
 }  // namespace
 
 void WriteLoginRecord(platform::FileServices& fs, std::string_view ticket, std::string_view name,
                       std::string_view paper_code) {
-  bool folder_created = false;
+  // Every step below works on the disk the first one found. Without a disk the steps fail
+  // on their own.
+  const platform::DriveHold hold(fs);
   if (!DirectoryPresent(fs, kRecordFolder)) {
-    if (fs.CreateDirectory(kRecordFolder) != kErrorSuccess) {
-      throw platform::ProgramError("Cannot create " + std::string(kRecordFolder));
+    if (const WinError err = fs.CreateDirectory(kRecordFolder); err != kErrorSuccess) {
+      throw FolderCreationError("Cannot create " + std::string(kRecordFolder), err);
     }
-    folder_created = true;
+    // The new folder's own cluster, then the root's entry that names it, are on the disk
+    // before anything is written into it.
+    if (const WinError err = fs.FlushFolder(kRecordFolder); err != kErrorSuccess) {
+      throw InOutError(err);
+    }
+    if (const WinError err = fs.FlushFolder(kDiskRoot); err != kErrorSuccess) {
+      throw InOutError(err);
+    }
   }
 
   WriteTemporary(fs, ticket, name, paper_code);
+  RemoveEarlierRecord(fs);
 
-  // One step from the earlier state (no record, or the one that was there) to the whole
-  // new record: a kill or power cut leaves one or the other, never a part.
+  // One step from the earlier state (no record) to the whole new record: a kill or power
+  // cut leaves one or the other, never a part.
   if (const WinError err =
           fs.MoveFileEx(kRecordTempPath, kRecordPath,
                         platform::kMoveFileReplaceExisting | platform::kMoveFileWriteThrough);
@@ -96,16 +132,10 @@ void WriteLoginRecord(platform::FileServices& fs, std::string_view ticket, std::
     }
     throw InOutError(err);
   }
-  // Written only once the entries that name it are on the disk too: the record's in its
-  // folder, and the folder's in the root when it is new. A record not known to be there
-  // is not left to count as a login.
+  // Written only once the folder no longer holds the temporary's name either. A record not
+  // known to be there is not left to count as a login.
   if (const WinError err = fs.FlushFolder(kRecordFolder); err != kErrorSuccess) {
     Discard(fs, platform::kInvalidFileHandle, kRecordPath, err);
-  }
-  if (folder_created) {
-    if (const WinError err = fs.FlushFolder(kDiskRoot); err != kErrorSuccess) {
-      Discard(fs, platform::kInvalidFileHandle, kRecordPath, err);
-    }
   }
 }
 

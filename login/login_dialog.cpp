@@ -160,11 +160,12 @@ void TForm2::Button1Click() {
     disk::WriteLoginRecord(fs_, Edit1->TextCp936(), Edit3->TextCp936(), Edit4->TextCp936());
     Show(MsgLoginDone());
   }
-  disk::RemoveRunTag(fs_);
+  // A tag that cannot be removed stays, as after a kill; staff clear it.
+  (void)disk::RemoveRunTag(fs_);
   Close();
   if (platform::ui::Form* main = App().MainForm(); main != nullptr && main != this) main->Close();
 }
 
-void TForm2::FormClose() { disk::RemoveRunTag(fs_); }
+void TForm2::FormClose() { (void)disk::RemoveRunTag(fs_); }
 
 }  // namespace login

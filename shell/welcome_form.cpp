@@ -107,6 +107,7 @@ void TForm1::Button1Click() {
   if (login_dialog_ != nullptr) login_dialog_->ShowModal();
 }
 
-void TForm1::FormClose() { disk::RemoveRunTag(fs_); }
+// A tag that cannot be removed stays, as after a kill; staff clear it.
+void TForm1::FormClose() { (void)disk::RemoveRunTag(fs_); }
 
 }  // namespace shell

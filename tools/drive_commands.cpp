@@ -43,15 +43,36 @@ std::string TagDescription(platform::FileServices& fs) {
   return attributes.value_or(what.value_or(""));
 }
 
-void NoDisk(const platform::DriveA& drive, std::ostream& err) {
-  err << "exam-disk: " << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)}) << "\n";
+// Why drive A: cannot be used, on stderr: no disk, or a disk this user may not read.
+void DiskNotUsable(const platform::DriveA& drive, platform::WinError access, std::ostream& err) {
+  err << "exam-disk: ";
+  if (access == platform::kErrorNotReady) {
+    err << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)});
+  } else if (access == platform::kErrorAccessDenied) {
+    err << Fill(StaffText("a disk is in drive A: (%s), but this user may not read it: it is "
+                          "mounted for another user; run exam-disk as that user or as root"),
+                {Shown(drive.root)});
+  } else {
+    // TRANSLATORS: drive A:'s folder, then why the disk in it cannot be read.
+    err << Fill(StaffText("a disk is in drive A: (%1$s), but it cannot be read: %2$s"),
+                {Shown(drive.root), NotReadText(access, std::nullopt)});
+  }
+  err << "\n";
+}
+
+// Why a change on the disk was refused, for staff.
+std::string RefusalText(platform::WinError error) {
+  if (error == platform::kErrorWriteProtect) {
+    return StaffText("the disk is write-protected or mounted read-only");
+  }
+  return NotReadText(error, std::nullopt);
 }
 
 }  // namespace
 
 bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
                        std::ostream& err) {
-  if (!disk::LoginRecordExists(fs)) {
+  if (disk::LoginRecordState(fs) == disk::RecordState::kNone) {
     out << StaffText("login record: none") << "\n";
     return true;
   }
@@ -69,9 +90,13 @@ bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive
   const TextResult text = ReadRecordText(content.value());
   if (!text.ok()) {
     const std::string problem = ProblemText(text.problem());
+    // A file that does not decode is what a login cut short leaves; exam-login takes the
+    // disk as one without a login.
     // TRANSLATORS: the record's path on the disk, then where it goes wrong and why
     // ("offset 80: ...").
-    out << Fill(StaffText("login record: %1$s is not valid: %2$s"), {disk::kRecordPath, problem})
+    out << Fill(StaffText("login record: %1$s is an interrupted login, not a record (%2$s); "
+                          "the next login replaces it"),
+                {disk::kRecordPath, problem})
         << "\n";
     err << "exam-disk: " << Shown(host) << ": " << problem << "\n";
     return false;
@@ -95,9 +120,17 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
   // TRANSLATORS: drive A:'s folder on this computer.
   out << Fill(StaffText("drive A: %s"), {Shown(drive.root)}) << "\n";
-  if (!disk::ExamDiskPresent(*fs)) {
-    out << StaffText("disk: none") << "\n";
-    NoDisk(drive, err);
+  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
+      access != platform::kErrorSuccess) {
+    if (access == platform::kErrorNotReady) {
+      out << StaffText("disk: none") << "\n";
+    } else {
+      // TRANSLATORS: why the disk in drive A: cannot be read ("access denied").
+      out << Fill(StaffText("disk: present, cannot be read: %s"),
+                  {NotReadText(access, std::nullopt)})
+          << "\n";
+    }
+    DiskNotUsable(drive, access, err);
     return 1;
   }
   out << StaffText("disk: present") << "\n";
@@ -113,8 +146,9 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
 
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
-  if (!disk::ExamDiskPresent(*fs)) {
-    NoDisk(drive, err);
+  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
+      access != platform::kErrorSuccess) {
+    DiskNotUsable(drive, access, err);
     return 1;
   }
   if (!disk::RunTagExists(*fs)) {
@@ -122,11 +156,13 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
     return 0;
   }
   const std::string description = TagDescription(*fs);
-  disk::RemoveRunTag(*fs);
-  if (disk::RunTagExists(*fs)) {
-    // TRANSLATORS: the value is the tag's attributes and size.
+  const platform::WinError removal = disk::RemoveRunTag(*fs);
+  if (removal != platform::kErrorSuccess || disk::RunTagExists(*fs)) {
+    // TRANSLATORS: the tag's attributes and size, then why it could not be removed.
     err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG")) << ": "
-        << Fill(StaffText("run tag could not be removed (%s)"), {description}) << "\n";
+        << Fill(StaffText("run tag could not be removed (%1$s): %2$s"),
+                {description, RefusalText(removal)})
+        << "\n";
     return 1;
   }
   // TRANSLATORS: the tag's path on the disk, then its attributes and size.

@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "eintr.h"
 #include "entry_kind.h"
+#include "open_entry.h"
 #include "platform/errno_error.h"
 #include "unique_fd.h"
 
 namespace platform::linux_impl {
 namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 bool MayRead(const struct stat& st, Opening opening) {
   const EntryKind kind = KindOf(st);
@@ -37,12 +35,15 @@ WinError ReadRegularFile(int dir, const char* name, Opening opening, std::size_t
   if (!MayRead(before, opening)) return kErrorAccessDenied;
   if (static_cast<unsigned long long>(before.st_size) > max_size) return kErrorFileTooLarge;
 
-  UniqueFd fd(
-      openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-  if (!fd.valid()) return WinErrorFromErrno(errno);
+  UniqueFd fd;
   struct stat opened {};
-  if (fstat(fd.get(), &opened) != 0) return WinErrorFromErrno(errno);
-  if (!SameFile(before, opened) || !MayRead(opened, opening)) return kErrorAccessDenied;
+  if (const WinError e =
+          OpenLookedUp(dir, name, before,
+                       O_RDONLY | O_NONBLOCK | O_NOCTTY | (follow ? 0 : O_NOFOLLOW), fd, opened);
+      e != kErrorSuccess) {
+    return e;
+  }
+  if (!MayRead(opened, opening)) return kErrorAccessDenied;
 
   // One byte beyond the cap tells a file that grew past it.
   std::string content(std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), max_size) + 1,
@@ -53,11 +54,9 @@ WinError ReadRegularFile(int dir, const char* name, Opening opening, std::size_t
       if (content.size() > max_size) return kErrorFileTooLarge;
       content.resize(std::min(content.size() * 2, max_size + 1));
     }
-    const ssize_t n = ::read(fd.get(), content.data() + used, content.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return WinErrorFromErrno(errno);
-    }
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::read(fd.get(), content.data() + used, content.size() - used); });
+    if (n < 0) return WinErrorFromErrno(errno);
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }

@@ -7,18 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "drive_path.h"
+#include "drive_root.h"
+#include "eintr.h"
 #include "entry_kind.h"
 #include "file_reader.h"
 #include "name_lookup.h"
+#include "open_entry.h"
 #include "platform/dos_attributes.h"
 #include "platform/errno_error.h"
-#include "platform/mount_info.h"
 #include "unique_fd.h"
 
 namespace platform {
@@ -27,32 +28,21 @@ namespace {
 using linux_impl::IsPlainFile;
 using linux_impl::KindOf;
 using linux_impl::LookUpEntry;
+using linux_impl::OpenLookedUp;
+using linux_impl::RetryOnEintr;
 using linux_impl::SplitDrivePath;
 using linux_impl::UniqueFd;
 
 // Opens an entry for reading its attributes only: never through a link, and without
 // blocking on a FIFO that was swapped in after the lookup.
-constexpr int kProbeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
-// Read back whole; procfs files report no size.
-bool ReadProcFile(const char* path, std::string& text) {
-  UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  char buf[4096];
-  while (true) {
-    const ssize_t n = read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-}
+constexpr int kProbeFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
 
 // Where a path leads: the open folder that holds its last name, and that entry if present.
+// The folder is the drive's hold's, valid while it lasts.
 struct Location {
-  UniqueFd folder;
+  int folder = -1;
+  std::string folder_key;   // the names that lead to it, as the disk spells them
   std::string folder_path;  // the folder on the host, its names as the disk spells them
   bool is_root = false;
   bool exists = false;
@@ -73,6 +63,11 @@ std::uint32_t AttributesFromStat(const struct stat& st) {
   return bits;
 }
 
+WinError Fsync(int fd) {
+  if (RetryOnEintr([&] { return fsync(fd); }) != 0) return WinErrorFromErrno(errno);
+  return kErrorSuccess;
+}
+
 class LinuxFileServices final : public FileServices {
  public:
   LinuxFileServices(const DriveA& drive, AttributeBackend backend)
@@ -88,26 +83,50 @@ class LinuxFileServices final : public FileServices {
     for (auto& [handle, file] : handles_) ::close(file.fd);
   }
 
+  WinError HoldDrive() override {
+    if (hold_depth_ > 0) {
+      ++hold_depth_;
+      return kErrorSuccess;
+    }
+    UniqueFd root;
+    if (const WinError e = linux_impl::OpenDriveRoot(root_, must_be_mount_point_, root);
+        e != kErrorSuccess) {
+      return e;
+    }
+    held_root_ = std::move(root);
+    hold_depth_ = 1;
+    return kErrorSuccess;
+  }
+
+  void ReleaseDrive() override {
+    if (hold_depth_ == 0 || --hold_depth_ > 0) return;
+    folders_.clear();
+    held_root_.reset();
+  }
+
   WinError GetFileAttributes(std::string_view path, std::uint32_t& attributes) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (!at.exists) return kErrorFileNotFound;
     return ReadAttributes(at, attributes);
   }
 
   WinError FindFile(std::string_view path, std::uint32_t& attributes) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     // The root has no directory entry of its own, so a search for it finds nothing.
     if (at.is_root || !at.exists) return kErrorFileNotFound;
     return ReadAttributes(at, attributes);
   }
 
   WinError CreateDirectory(std::string_view path) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (at.is_root || at.exists) return kErrorAlreadyExists;
-    if (mkdirat(at.folder.get(), at.name.c_str(), 0777) != 0) {
+    if (RetryOnEintr([&] { return mkdirat(at.folder, at.name.c_str(), 0777); }) != 0) {
       return WinErrorFromErrno(errno, ErrnoSite::kFolderCreation);
     }
     return kErrorSuccess;
@@ -116,17 +135,20 @@ class LinuxFileServices final : public FileServices {
   WinError CreateFile(std::string_view path, FileAccess access, Disposition disposition,
                       FileHandle& handle) override {
     handle = kInvalidFileHandle;
+    const DriveHold hold(*this);
     const int access_flags = access == FileAccess::kReadWrite ? O_RDWR : O_WRONLY;
     const bool create_new = disposition == Disposition::kCreateNew;
     // A second round only when another process created the name between lookup and create.
     for (int round = 0; round < 2; ++round) {
       Location at;
-      if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+      if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
       if (at.is_root) return kErrorAccessDenied;
       if (at.exists) return create_new ? kErrorFileExists : Replace(at, access_flags, handle);
       // O_EXCL: of all the processes that create the name, one gets it.
-      UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
-                         access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      UniqueFd fd(RetryOnEintr([&] {
+        return openat(at.folder, at.name.c_str(),
+                      access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      }));
       if (fd.valid()) return Register(std::move(fd), handle);
       if (errno != EEXIST) return WinErrorFromErrno(errno);
       if (create_new) return kErrorFileExists;
@@ -139,7 +161,9 @@ class LinuxFileServices final : public FileServices {
     written = 0;
     const auto it = handles_.find(handle);
     if (it == handles_.end()) return kErrorInvalidHandle;
-    const ssize_t n = ::write(it->second.fd, data.data(), data.size());
+    // One write: what it stores is what it reports, never a loop for the rest.
+    const ssize_t n =
+        RetryOnEintr([&] { return ::write(it->second.fd, data.data(), data.size()); });
     if (n < 0) return WinErrorFromErrno(errno);
     written = static_cast<std::size_t>(n);
     return kErrorSuccess;
@@ -149,8 +173,7 @@ class LinuxFileServices final : public FileServices {
     const auto it = handles_.find(handle);
     if (it == handles_.end()) return kErrorInvalidHandle;
     // The data, and the inode that holds the file's size and place: on FAT, its entry.
-    if (fsync(it->second.fd) != 0) return WinErrorFromErrno(errno);
-    return kErrorSuccess;
+    return Fsync(it->second.fd);
   }
 
   WinError CloseHandle(FileHandle handle) override {
@@ -158,31 +181,35 @@ class LinuxFileServices final : public FileServices {
     if (it == handles_.end()) return kErrorInvalidHandle;
     const int fd = it->second.fd;
     handles_.erase(it);
-    // Linux releases the descriptor even when close reports an error.
+    // Linux releases the descriptor even when close reports an error, so it is never
+    // repeated.
     if (::close(fd) != 0) return WinErrorFromErrno(errno);
     return kErrorSuccess;
   }
 
   WinError SetFileAttributes(std::string_view path, std::uint32_t attributes) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (!at.exists) return kErrorFileNotFound;
-    if (at.is_root)
-      return StoreFor(at.folder.get()).Set(at.folder.get(), attributes & kAttrSettable);
+    if (at.is_root) return StoreFor(at.folder).Set(at.folder, attributes & kAttrSettable);
     if (IsLinkOrSpecial(at.st)) return kErrorAccessDenied;
-    UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
-                       kProbeFlags | (S_ISDIR(at.st.st_mode) ? O_DIRECTORY : 0)));
-    if (!fd.valid()) return WinErrorFromErrno(errno);
-    // The bits go with the inode: not one that gained another name since the lookup.
+    // The bits go with the inode looked up: not one swapped in or given another name since.
+    UniqueFd fd;
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return WinErrorFromErrno(errno);
+    if (const WinError e =
+            OpenLookedUp(at.folder, at.name.c_str(), at.st, ProbeFlagsFor(at.st), fd, st);
+        e != kErrorSuccess) {
+      return e;
+    }
     if (IsLinkOrSpecial(st)) return kErrorAccessDenied;
     return StoreFor(fd.get()).Set(fd.get(), attributes & kAttrSettable);
   }
 
   WinError DeleteFile(std::string_view path) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (at.is_root) return kErrorAccessDenied;
     if (!at.exists) return kErrorFileNotFound;
     if (S_ISDIR(at.st.st_mode) || KindOf(at.st) == EntryKind::kLinkedFile) {
@@ -195,37 +222,43 @@ class LinuxFileServices final : public FileServices {
       if ((bits & kAttrReadOnly) != 0) return kErrorAccessDenied;
     }
     // A link goes itself; unlinking never touches what it points to.
-    if (unlinkat(at.folder.get(), at.name.c_str(), 0) != 0) return WinErrorFromErrno(errno);
+    if (RetryOnEintr([&] { return unlinkat(at.folder, at.name.c_str(), 0); }) != 0) {
+      return WinErrorFromErrno(errno);
+    }
     return kErrorSuccess;
   }
 
   WinError MoveFileEx(std::string_view from, std::string_view to, std::uint32_t flags) override {
+    const DriveHold hold(*this);
     const bool replace = (flags & kMoveFileReplaceExisting) != 0;
     Location source;
-    if (const WinError e = Locate(from, source); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, from, source); e != kErrorSuccess) return e;
     if (!source.exists) return kErrorFileNotFound;
     if (source.is_root || !IsPlainFile(source.st)) return kErrorAccessDenied;
     if (HeldOpen(source.st)) return kErrorSharingViolation;
     // Held across the rename, for writing the moved file's entry through.
-    UniqueFd moved(openat(source.folder.get(), source.name.c_str(), kProbeFlags));
-    if (!moved.valid()) return WinErrorFromErrno(errno);
+    UniqueFd moved;
     struct stat st {};
-    if (fstat(moved.get(), &st) != 0) return WinErrorFromErrno(errno);
-    if (st.st_dev != source.st.st_dev || st.st_ino != source.st.st_ino || !IsPlainFile(st)) {
-      return kErrorAccessDenied;
+    if (const WinError e =
+            OpenLookedUp(source.folder, source.name.c_str(), source.st, kProbeFlags, moved, st);
+        e != kErrorSuccess) {
+      return e;
     }
+    if (!IsPlainFile(st)) return kErrorAccessDenied;
     // A second round only when another process created `to` between lookup and rename.
     for (int round = 0; round < 2; ++round) {
       Location target;
-      if (const WinError e = Locate(to, target); e != kErrorSuccess) return e;
+      if (const WinError e = Locate(hold, to, target); e != kErrorSuccess) return e;
       if (target.is_root) return kErrorAccessDenied;
       if (target.exists) {
         if (!replace) return kErrorAlreadyExists;
         if (const WinError e = MayBeReplaced(target); e != kErrorSuccess) return e;
       }
       // Where nothing was found, nothing may be replaced either.
-      if (renameat2(source.folder.get(), source.name.c_str(), target.folder.get(),
-                    target.name.c_str(), target.exists ? 0 : RENAME_NOREPLACE) == 0) {
+      if (RetryOnEintr([&] {
+            return renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(),
+                             target.exists ? 0 : RENAME_NOREPLACE);
+          }) == 0) {
         return (flags & kMoveFileWriteThrough) != 0 ? WriteThrough(moved.get()) : kErrorSuccess;
       }
       if (errno != EEXIST) return WinErrorFromErrno(errno);
@@ -235,35 +268,32 @@ class LinuxFileServices final : public FileServices {
   }
 
   WinError FlushFolder(std::string_view path) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
-    UniqueFd opened;
-    int folder = at.folder.get();
-    if (!at.is_root) {
-      if (!at.exists) return kErrorFileNotFound;
-      if (!S_ISDIR(at.st.st_mode)) return kErrorPathNotFound;
-      opened.reset(openat(at.folder.get(), at.name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!opened.valid()) return WinErrorFromErrno(errno);
-      folder = opened.get();
-    }
-    if (fsync(folder) != 0) return WinErrorFromErrno(errno);
-    return kErrorSuccess;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
+    if (at.is_root) return Fsync(at.folder);
+    if (!at.exists) return kErrorFileNotFound;
+    if (!S_ISDIR(at.st.st_mode)) return kErrorPathNotFound;
+    int folder = -1;
+    if (const WinError e = Folder(at, folder); e != kErrorSuccess) return e;
+    return Fsync(folder);
   }
 
   WinError ReadWholeFile(std::string_view path, std::size_t max_size, std::string& bytes) override {
     bytes.clear();
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (at.is_root) return kErrorAccessDenied;
     if (!at.exists) return kErrorFileNotFound;
-    return linux_impl::ReadRegularFile(at.folder.get(), at.name.c_str(),
-                                       linux_impl::Opening::kOnDrive, max_size, bytes);
+    return linux_impl::ReadRegularFile(at.folder, at.name.c_str(), linux_impl::Opening::kOnDrive,
+                                       max_size, bytes);
   }
 
   WinError DescribeEntry(std::string_view path, EntryFacts& facts) override {
+    const DriveHold hold(*this);
     Location at;
-    if (const WinError e = Locate(path, at); e != kErrorSuccess) return e;
+    if (const WinError e = Locate(hold, path, at); e != kErrorSuccess) return e;
     if (!at.exists) return kErrorFileNotFound;
     facts.host_path = at.is_root ? at.folder_path : at.folder_path + "/" + at.name;
     facts.kind = KindOf(at.st);
@@ -278,48 +308,69 @@ class LinuxFileServices final : public FileServices {
     ino_t ino;
   };
 
-  // The drive's root folder, or kErrorNotReady when there is no disk: the folder is
-  // missing, or (for the floppy mount point) no file system is mounted on it.
-  WinError OpenRoot(UniqueFd& root) {
-    if (must_be_mount_point_) {
-      std::string mountinfo;
-      if (!ReadProcFile("/proc/self/mountinfo", mountinfo) ||
-          !MountInfoHasMountPoint(mountinfo, root_.string())) {
-        return kErrorNotReady;
-      }
-    }
-    root.reset(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.valid()) return kErrorSuccess;
-    if (errno == ENOENT || errno == ENOTDIR) return kErrorNotReady;
-    return WinErrorFromErrno(errno);
+  // A folder of the drive opened during the hold, with what the lookup found.
+  struct OpenFolder {
+    UniqueFd fd;
+    dev_t dev;
+    ino_t ino;
+  };
+
+  static int ProbeFlagsFor(const struct stat& st) {
+    return kProbeFlags | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
   }
 
-  WinError Locate(std::string_view path, Location& at) {
+  // The open folder that the entry `at` (a folder) is, opened once per hold and kept.
+  WinError Folder(const Location& at, int& fd) {
+    const std::string key = at.folder_key + "/" + at.name;
+    const auto it = folders_.find(key);
+    if (it != folders_.end() && it->second.dev == at.st.st_dev && it->second.ino == at.st.st_ino) {
+      fd = it->second.fd.get();
+      return kErrorSuccess;
+    }
+    UniqueFd opened;
+    struct stat st {};
+    if (const WinError e =
+            OpenLookedUp(at.folder, at.name.c_str(), at.st, kFolderFlags, opened, st);
+        e != kErrorSuccess) {
+      return e;
+    }
+    fd = opened.get();
+    folders_[key] = OpenFolder{std::move(opened), st.st_dev, st.st_ino};
+    return kErrorSuccess;
+  }
+
+  // Follows path from the held drive's folder. `hold` is the call's: without a disk it
+  // tells why.
+  WinError Locate(const DriveHold& hold, std::string_view path, Location& at) {
     std::vector<std::string> names;
     if (const WinError e = SplitDrivePath(path, names); e != kErrorSuccess) return e;
-    if (const WinError e = OpenRoot(at.folder); e != kErrorSuccess) return e;
+    if (hold.error() != kErrorSuccess) return hold.error();
+    at.folder = held_root_.get();
     at.folder_path = root_.string();
     if (names.empty()) {
       at.is_root = true;
       at.exists = true;
-      if (fstat(at.folder.get(), &at.st) != 0) return WinErrorFromErrno(errno);
+      if (fstat(at.folder, &at.st) != 0) return WinErrorFromErrno(errno);
       return kErrorSuccess;
     }
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-      std::string found;
-      struct stat st {};
-      if (const int err = LookUpEntry(at.folder.get(), names[i], found, st); err != 0) {
+      Location step;
+      step.folder = at.folder;
+      step.folder_key = at.folder_key;
+      if (const int err = LookUpEntry(at.folder, names[i], step.name, step.st); err != 0) {
         return WinErrorFromErrno(err, ErrnoSite::kFolderOnTheWay);
       }
-      if (S_ISLNK(st.st_mode)) return kErrorAccessDenied;
-      if (!S_ISDIR(st.st_mode)) return kErrorPathNotFound;
-      UniqueFd next(
-          openat(at.folder.get(), found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next.valid()) return WinErrorFromErrno(errno, ErrnoSite::kFolderOnTheWay);
-      at.folder = std::move(next);
-      at.folder_path += "/" + found;
+      if (S_ISLNK(step.st.st_mode)) return kErrorAccessDenied;
+      if (!S_ISDIR(step.st.st_mode)) return kErrorPathNotFound;
+      int next = -1;
+      if (const WinError e = Folder(step, next); e != kErrorSuccess) {
+        return e == kErrorFileNotFound ? kErrorPathNotFound : e;
+      }
+      at.folder = next;
+      at.folder_key += "/" + step.name;
+      at.folder_path += "/" + step.name;
     }
-    const int err = LookUpEntry(at.folder.get(), names.back(), at.name, at.st);
+    const int err = LookUpEntry(at.folder, names.back(), at.name, at.st);
     if (err == ENOENT) {
       at.name = names.back();
       return kErrorSuccess;
@@ -346,15 +397,17 @@ class LinuxFileServices final : public FileServices {
   // The attributes of an existing entry. A link or special file is an entry that is not
   // a folder; an entry this user may not open still shows what its mode tells.
   WinError ReadAttributes(const Location& at, std::uint32_t& attributes) {
-    if (at.is_root) return StoreFor(at.folder.get()).Get(at.folder.get(), attributes);
+    if (at.is_root) return StoreFor(at.folder).Get(at.folder, attributes);
     if (IsLinkOrSpecial(at.st)) {
       attributes = kAttrArchive;
       return kErrorSuccess;
     }
-    UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
-                       kProbeFlags | (S_ISDIR(at.st.st_mode) ? O_DIRECTORY : 0)));
-    if (!fd.valid()) {
-      if (errno != EACCES) return WinErrorFromErrno(errno);
+    UniqueFd fd;
+    struct stat st {};
+    if (const WinError e =
+            OpenLookedUp(at.folder, at.name.c_str(), at.st, ProbeFlagsFor(at.st), fd, st);
+        e != kErrorSuccess) {
+      if (e != kErrorAccessDenied) return e;
       attributes = AttributesFromStat(at.st);
       return kErrorSuccess;
     }
@@ -368,36 +421,33 @@ class LinuxFileServices final : public FileServices {
   WinError Replace(const Location& at, int access_flags, FileHandle& handle) {
     if (!IsPlainFile(at.st)) return kErrorAccessDenied;
     if (HeldOpen(at.st)) return kErrorSharingViolation;
-    UniqueFd fd(openat(at.folder.get(), at.name.c_str(),
-                       access_flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return WinErrorFromErrno(errno);
+    UniqueFd fd;
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return WinErrorFromErrno(errno);
+    if (const WinError e = OpenLookedUp(at.folder, at.name.c_str(), at.st,
+                                        access_flags | O_NOFOLLOW | O_NONBLOCK, fd, st);
+        e != kErrorSuccess) {
+      return e;
+    }
     // Another name may have been linked to it since the lookup.
     if (!IsPlainFile(st)) return kErrorAccessDenied;
     AttributeStore& store = StoreFor(fd.get());
     std::uint32_t bits = 0;
     if (const WinError e = store.Get(fd.get(), bits); e != kErrorSuccess) return e;
     if ((bits & (kAttrReadOnly | kAttrHidden | kAttrSystem)) != 0) return kErrorAccessDenied;
-    if (ftruncate(fd.get(), 0) != 0) return WinErrorFromErrno(errno);
+    if (RetryOnEintr([&] { return ftruncate(fd.get(), 0); }) != 0) return WinErrorFromErrno(errno);
     if (bits != kAttrArchive) {
       if (const WinError e = store.Set(fd.get(), kAttrArchive); e != kErrorSuccess) return e;
     }
     const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (flags >= 0) (void)fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return Register(std::move(fd), handle);
   }
 
   // The entry of a file just renamed, on the disk. On FAT the entry takes its cluster and
-  // size from the moved file's inode (a new entry starts out empty), and a replaced file's
-  // clusters are already free in the FAT held in memory: the moved file's fsync writes its
-  // entry before the FAT, so that no moment on the disk has an entry without its content
-  // or pointing at freed clusters. A flush of the folder alone writes the FAT and leaves
-  // the entry as it was.
-  static WinError WriteThrough(int moved) {
-    if (fsync(moved) != 0) return WinErrorFromErrno(errno);
-    return kErrorSuccess;
-  }
+  // size from the moved file's inode (a new entry starts out empty): the moved file's
+  // fsync writes that entry. A flush of the folder alone writes the FAT and leaves the
+  // entry as it was.
+  static WinError WriteThrough(int moved) { return Fsync(moved); }
 
   // MOVEFILE_REPLACE_EXISTING's target: a plain file that is not read-only (Windows refuses
   // to rename over one; hidden and system ones are replaced) and not held open here.
@@ -432,6 +482,10 @@ class LinuxFileServices final : public FileServices {
   XattrAttributeStore xattr_;
   std::map<FileHandle, OpenFile> handles_;
   int next_handle_ = 1;
+  // While the drive is held: its folder, and the folders opened in it by their names.
+  int hold_depth_ = 0;
+  UniqueFd held_root_;
+  std::map<std::string, OpenFolder> folders_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "eintr.h"
 #include "platform/ascii_case.h"
 #include "unique_fd.h"
 
@@ -18,7 +19,8 @@ int LookUpEntry(int dir, const std::string& name, std::string& found, struct sta
   }
   if (errno != ENOENT) return errno;
 
-  UniqueFd listing(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd listing(
+      RetryOnEintr([&] { return openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!listing.valid()) return errno;
   DIR* stream = fdopendir(listing.get());
   if (stream == nullptr) return errno;

@@ -8,6 +8,7 @@
 
 #include "disk/io_error.h"
 #include "disk/login_record.h"
+#include "disk/record_layout.h"
 #include "drive_kinds.h"
 #include "test_support/drives.h"
 #include "test_support/faulty_file_services.h"
@@ -85,10 +86,10 @@ TEST_P(ExamDiskTest, TagCreatedMeanwhileByAnotherCopyIsLeftAsItIs) {
 TEST_P(ExamDiskTest, RemoveRunTagDeletesAReadOnlyHiddenSystemTagAndRepeatsHarmlessly) {
   ASSERT_EQ(disk::PlaceRunTag(drive_.fs()), disk::TagPlacement::kPlaced);
   ASSERT_EQ(Attributes(drive_.fs(), disk::kRunTagPath), 0x07u);
-  disk::RemoveRunTag(drive_.fs());
+  EXPECT_EQ(disk::RemoveRunTag(drive_.fs()), platform::kErrorSuccess);
   EXPECT_FALSE(HostEntryExists(Host("RUN.TAG")));
   EXPECT_FALSE(disk::RunTagExists(drive_.fs()));
-  disk::RemoveRunTag(drive_.fs());
+  EXPECT_EQ(disk::RemoveRunTag(drive_.fs()), platform::kErrorSuccess);
   EXPECT_TRUE(disk::ExamDiskPresent(drive_.fs()));
 }
 
@@ -99,7 +100,7 @@ TEST_P(ExamDiskTest, FolderNamedRunTagIsNoTagAndCannotBeReplaced) {
   ASSERT_TRUE(error);
   EXPECT_EQ(platform::Number(error->number()), 5u);
   EXPECT_EQ(error->text(), "File access denied");
-  disk::RemoveRunTag(drive_.fs());
+  EXPECT_EQ(disk::RemoveRunTag(drive_.fs()), platform::kErrorSuccess);
   EXPECT_TRUE(fs::is_directory(Host("RUN.TAG")));
 }
 
@@ -110,10 +111,59 @@ TEST_P(ExamDiskTest, AnyFileNamedLikeTheRecordCountsButAFolderDoesNot) {
   EXPECT_FALSE(disk::LoginRecordExists(drive_.fs()));
   EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), "A:\\Source\\nothing"));
   fs::remove(Host("Source/test20.nam"));
-  WriteHostFile(Host("Source/test20.nam"), "");
+  WriteHostFile(Host("Source/test20.nam"), disk::LoginRecordBytes("0123456789", "", "VB1"));
   EXPECT_TRUE(disk::LoginRecordExists(drive_.fs()));
   EXPECT_FALSE(disk::DirectoryPresent(drive_.fs(), disk::kRecordPath));
 }
+
+// What a login cut short leaves under the record's name is no login; one that cannot be
+// read may be one, and counts.
+struct RecordStateCase {
+  const char* label;
+  std::function<void(const fs::path& record)> make;
+  disk::RecordState state;
+};
+void PrintTo(const RecordStateCase& c, std::ostream* os) { *os << c.label; }
+
+class RecordStateTest : public testing::TestWithParam<RecordStateCase> {};
+
+std::string Whole() { return disk::LoginRecordBytes("0123456789", "LI", "VB1"); }
+
+TEST_P(RecordStateTest, OnlyAWholeOrUnreadableRecordIsALoginAndTheNextLoginReplacesTheRest) {
+  TestDrive drive(DriveKind::kExt4Folder);
+  fs::create_directory(drive.root() / "Source");
+  GetParam().make(drive.root() / "Source" / "test20.nam");
+  const disk::RecordState state = GetParam().state;
+  EXPECT_EQ(disk::LoginRecordState(drive.fs()), state);
+  EXPECT_EQ(disk::LoginRecordExists(drive.fs()),
+            state == disk::RecordState::kWhole || state == disk::RecordState::kUnreadable);
+  if (state == disk::RecordState::kNotWhole) {
+    // The next login replaces it.
+    disk::WriteLoginRecord(drive.fs(), "0123456789", "LI", "VB1");
+    EXPECT_EQ(ReadHostFile(drive.root() / "Source" / "test20.nam"), Whole());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecordStateTest,
+    testing::Values(
+        RecordStateCase{"Whole", [](const fs::path& r) { WriteHostFile(r, Whole()); },
+                        disk::RecordState::kWhole},
+        RecordStateCase{"Empty", [](const fs::path& r) { WriteHostFile(r, ""); },
+                        disk::RecordState::kNotWhole},
+        RecordStateCase{"CutInACell",
+                        [](const fs::path& r) { WriteHostFile(r, Whole().substr(0, 30)); },
+                        disk::RecordState::kNotWhole},
+        RecordStateCase{"CutAtACell",
+                        [](const fs::path& r) { WriteHostFile(r, Whole().substr(0, 44)); },
+                        disk::RecordState::kNotWhole},
+        RecordStateCase{"TrailingBytes",
+                        [](const fs::path& r) { WriteHostFile(r, Whole() + std::string(8, '\0')); },
+                        disk::RecordState::kNotWhole},
+        RecordStateCase{"SymbolicLink",
+                        [](const fs::path& r) { fs::create_symlink("/etc/hostname", r); },
+                        disk::RecordState::kUnreadable}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExamDiskTest,
                          testing::Values(DriveKind::kExt4Folder, DriveKind::kTmpfs),
@@ -145,7 +195,8 @@ TEST(ExamDiskLinksTest, TagPlantedAsALinkIsNeverWrittenOrReAttributedThrough) {
 
     EXPECT_TRUE(disk::RunTagExists(drive.fs()));
     EXPECT_EQ(disk::PlaceRunTag(drive.fs()), disk::TagPlacement::kTakenByAnotherCopy);
-    disk::RemoveRunTag(drive.fs());
+    EXPECT_EQ(disk::RemoveRunTag(drive.fs()),
+              link.removed ? platform::kErrorSuccess : platform::kErrorAccessDenied);
     EXPECT_EQ(disk::RunTagExists(drive.fs()), !link.removed);
 
     EXPECT_EQ(test_support::HostFileStateOf(target), before);
@@ -161,7 +212,7 @@ TEST(NoDiskTest, EveryTestIsFalseRemovalIsSilentAndNothingIsCreated) {
   EXPECT_FALSE(disk::RunTagExists(*files));
   EXPECT_FALSE(disk::LoginRecordExists(*files));
   EXPECT_FALSE(disk::DirectoryPresent(*files, disk::kRecordFolder));
-  EXPECT_NO_THROW(disk::RemoveRunTag(*files));
+  EXPECT_EQ(disk::RemoveRunTag(*files), platform::kErrorSuccess);
   EXPECT_TRUE(CaughtInOutError([&] { (void)disk::PlaceRunTag(*files); }));
   try {
     disk::WriteLoginRecord(*files, "0123456789", "LI", "VB1");

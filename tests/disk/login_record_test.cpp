@@ -259,6 +259,8 @@ struct RecordFaultCase {
   Fault fault;
   WinError number;
   std::string text;
+  // The fault comes before the earlier record is deleted to make way for the new one.
+  bool earlier_kept;
 };
 void PrintTo(const RecordFaultCase& c, std::ostream* os) { *os << c.label; }
 
@@ -267,39 +269,49 @@ std::string ErrorText(WinError number) {
                                : "I/O error " + std::to_string(Number(number));
 }
 
+// The calls of a write over an earlier record: delete the stale temporary (1), create it,
+// the cells, flush the folder (1, the FAT) and the file, close, delete the earlier record
+// (2), flush the folder (2), rename, flush the folder (3). Without a folder, it is made
+// and flushed (1) with the root (2) first.
 std::vector<RecordFaultCase> RecordFaultCases() {
   const std::size_t cells = Bytes(disk_test::InnerBlankFixture()).size() / 4;
   std::vector<RecordFaultCase> cases;
-  const auto add = [&](std::string label, Before before, FaultOp op, int nth, WinError number) {
+  const auto add = [&](std::string label, Before before, FaultOp op, int nth, WinError number,
+                       bool kept) {
     label += std::to_string(Number(number));
-    cases.push_back({label, before, {op, nth, number}, number, ErrorText(number)});
+    cases.push_back({label, before, {op, nth, number}, number, ErrorText(number), kept});
   };
-  add("Create", Before::kRecord, FaultOp::kCreate, 1, WinError{5});
-  add("Create", Before::kRecord, FaultOp::kCreate, 1, WinError{19});
-  add("DeleteStale", Before::kRecord, FaultOp::kDelete, 1, WinError{21});
+  add("Create", Before::kRecord, FaultOp::kCreate, 1, WinError{5}, true);
+  add("Create", Before::kRecord, FaultOp::kCreate, 1, WinError{19}, true);
+  add("DeleteStale", Before::kRecord, FaultOp::kDelete, 1, WinError{21}, true);
   // EIO, EROFS and ENOSPC, as the kernel gives them for these steps.
   for (const WinError number : {WinError{21}, WinError{19}, WinError{112}}) {
-    add("Flush", Before::kRecord, FaultOp::kFlush, 1, number);
-    add("Close", Before::kRecord, FaultOp::kClose, 1, number);
-    add("Rename", Before::kRecord, FaultOp::kMove, 1, number);
+    add("FlushTemporaryFolder", Before::kRecord, FaultOp::kFlushFolder, 1, number, true);
+    add("Flush", Before::kRecord, FaultOp::kFlush, 1, number, true);
+    add("Close", Before::kRecord, FaultOp::kClose, 1, number, true);
+    add("DeleteEarlier", Before::kRecord, FaultOp::kDelete, 2, number, true);
+    add("FlushDeletion", Before::kRecord, FaultOp::kFlushFolder, 2, number, false);
+    add("Rename", Before::kRecord, FaultOp::kMove, 1, number, false);
     // Renamed, but the write-through of the new entry failed.
     cases.push_back({"RenamedNotWrittenThrough" + std::to_string(Number(number)),
                      Before::kRecord,
                      {FaultOp::kMove, 1, number, false, true},
                      number,
-                     ErrorText(number)});
-    add("FlushFolder", Before::kRecord, FaultOp::kFlushFolder, 1, number);
-    add("FlushNewFolder", Before::kNoFolder, FaultOp::kFlushFolder, 1, number);
-    add("FlushRoot", Before::kNoFolder, FaultOp::kFlushFolder, 2, number);
+                     ErrorText(number),
+                     false});
+    add("FlushFolder", Before::kRecord, FaultOp::kFlushFolder, 3, number, false);
+    add("FlushNewFolder", Before::kNoFolder, FaultOp::kFlushFolder, 1, number, false);
+    add("FlushRoot", Before::kNoFolder, FaultOp::kFlushFolder, 2, number, false);
   }
   for (int n = 1; n <= static_cast<int>(cells); ++n) {
     add("Write" + std::to_string(n) + "Refused", Before::kRecord, FaultOp::kWrite, n,
-        n % 2 == 0 ? WinError{112} : WinError{21});
+        n % 2 == 0 ? WinError{112} : WinError{21}, true);
     cases.push_back({"Write" + std::to_string(n) + "Short",
                      Before::kRecord,
                      {FaultOp::kWrite, n, {}, true},
                      WinError{101},
-                     "Disk full"});
+                     "Disk full",
+                     true});
   }
   return cases;
 }
@@ -332,9 +344,8 @@ TEST_P(RecordFaultTest, LeavesTheEarlierStateOrNoRecordAndARetryWritesItAll) {
   if (c.fault.op == FaultOp::kWrite) {
     EXPECT_EQ(faulty.full_writes(), c.fault.nth - 1) << "writing went on after the failure";
   }
-  const bool renamed = c.fault.op == FaultOp::kFlushFolder || c.fault.after_the_call;
-  EXPECT_EQ(RecordOn(drive_.root()), renamed ? std::nullopt : earlier);
-  EXPECT_EQ(disk::LoginRecordExists(drive_.fs()), !renamed && earlier);
+  EXPECT_EQ(RecordOn(drive_.root()), c.earlier_kept ? earlier : std::nullopt);
+  EXPECT_EQ(disk::LoginRecordExists(drive_.fs()), c.earlier_kept && earlier);
   EXPECT_FALSE(HostEntryExists(drive_.root() / "Source/~TEST20.TMP"));
 
   Write(drive_.fs(), f);
@@ -345,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, RecordFaultTest, testing::ValuesIn(RecordFau
                          [](const auto& info) { return info.param.label; });
 
 // The program killed just before any one call of a write: the disk holds the earlier
-// state or the whole new record, and the next run (new file services, as a new process
-// has) writes the record and leaves no temporary behind.
+// record, no record (once the earlier one made way) or the whole new record, and the next run (new
+// file services, as a new process has) writes the record and leaves no temporary behind.
 struct Killed {};
 
 TEST(KilledWhileWritingTest, LeavesTheEarlierStateOrTheWholeRecord) {
@@ -374,7 +385,7 @@ TEST(KilledWhileWritingTest, LeavesTheEarlierStateOrTheWholeRecord) {
 
       const auto next_run = test_support::FileServicesOn(drive.root());
       const std::optional<std::string> left = RecordOn(drive.root());
-      EXPECT_TRUE(left == earlier || left == Bytes(f));
+      EXPECT_TRUE(left == earlier || !left || left == Bytes(f));
       EXPECT_EQ(disk::LoginRecordExists(*next_run), left.has_value());
       Write(*next_run, f);
       EXPECT_EQ(RecordOn(drive.root()), Bytes(f));

@@ -85,7 +85,7 @@ TEST(FullDiskTest, RunTagWriteRefusedWith112IsClosedAndRemovable) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->text(), "I/O error 112");
   EXPECT_TRUE(counted.open_handles().empty());
-  disk::RemoveRunTag(drive.fs());
+  EXPECT_EQ(disk::RemoveRunTag(drive.fs()), platform::kErrorSuccess);
   EXPECT_FALSE(HostEntryExists(drive.root() / "RUN.TAG"));
 }
 
@@ -114,7 +114,8 @@ TEST(WriteProtectedDiskTest, TagPlacedBeforeStaysAndRemovalIsSilent) {
   TestDrive drive(DriveKind::kTmpfs);
   ASSERT_EQ(disk::PlaceRunTag(drive.fs()), disk::TagPlacement::kPlaced);
   drive.mount().RemountReadOnly();
-  EXPECT_NO_THROW(disk::RemoveRunTag(drive.fs()));
+  // The removal raises nothing and tells why the tag stays.
+  EXPECT_EQ(disk::RemoveRunTag(drive.fs()), platform::kErrorWriteProtect);
   EXPECT_TRUE(disk::RunTagExists(drive.fs()));
   try {
     disk::WriteLoginRecord(drive.fs(), "0123456789", "LI", "VB1");

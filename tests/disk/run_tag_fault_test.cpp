@@ -76,7 +76,7 @@ TEST_P(RunTagFaultTest, FailedPlacingClosesTheTagAndRemovalDeletesIt) {
     EXPECT_EQ(attributes & 0x07u, 0u);
   }
 
-  disk::RemoveRunTag(drive_.fs());
+  EXPECT_EQ(disk::RemoveRunTag(drive_.fs()), platform::kErrorSuccess);
   EXPECT_FALSE(disk_test::HostEntryExists(drive_.root() / "RUN.TAG"));
 
   EXPECT_EQ(disk::PlaceRunTag(drive_.fs()), disk::TagPlacement::kPlaced);

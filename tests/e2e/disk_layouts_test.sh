@@ -3,11 +3,12 @@
 # exam-login sees a login record (its welcome window closes at its first activation)
 # exactly when `exam-disk status` reports one, and neither changes the file outside the
 # drive that a link on it leads to.
-#   disk_layouts_test.sh EXAM_LOGIN EXAM_DISK
+#   disk_layouts_test.sh EXAM_LOGIN EXAM_DISK EXPECTED_RECORD
 . "$(dirname "$0")/lib.sh"
 
-login=$1 tool=$2
+login=$1 tool=$2 expected_record=$3
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
+[[ -x $expected_record ]] || e2e_fail "no expected_record at $expected_record"
 [[ -x $tool ]] || e2e_fail "no exam-disk at $tool"
 command -v getfattr >/dev/null || e2e_fail "getfattr is not installed (package attr)"
 e2e_lsan_suppressions
@@ -26,7 +27,7 @@ layout() {  # ROW DRIVE OUTSIDE
   case $1 in
   two_case_variants)
     mkdir "$source"
-    : >"$source/TEST20.nam"
+    "$expected_record" 0000000001 LI VB1 >"$source/TEST20.nam"
     : >"$source/test20.NAM"
     ;;
   hard_link) mkdir "$source" && ln "$3" "$source/test20.nam" ;;

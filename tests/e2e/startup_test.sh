@@ -1,13 +1,13 @@
 #!/bin/bash
 # exam-login's start-up paths as a process on Xvfb with openbox, on real drive folders.
-#   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION WINDOW_CLUTTER
+#   startup_test.sh CASE EXAM_LOGIN FAKE_COMPANION WINDOW_CLUTTER EXPECTED_RECORD
 # CASE: companion, companion_nodisk, crowded, title_only, nodisk, tag, record, normal,
 # readonly, login_key, nodisplay, display_KIND_MODE (a fake display of
 # tests/e2e/fake_display.py), dns_silent (needs root, as readonly does); with the suffix _nowm the case runs without a window
 # manager.
 . "$(dirname "$0")/lib.sh"
 
-case=$1 login=$2 fake=$3 clutter=${4:-}
+case=$1 login=$2 fake=$3 clutter=${4:-} expected_record=${5:-}
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
 e2e_lsan_suppressions
 e2e_start_x
@@ -130,7 +130,8 @@ tag)
 
 record)
   mkdir "$drive/Source"
-  : >"$drive/Source/test20.nam"
+  [[ -x $expected_record ]] || e2e_fail "no expected_record at $expected_record"
+  "$expected_record" 0123456789 LI VB1 >"$drive/Source/test20.nam" || e2e_fail "no record made"
   e2e_watch_maps
   start_login "$drive"
   finish

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "disk/exam_disk.h"
+#include "disk/record_layout.h"
 #include "login/login_dialog.h"
 #include "platform/cp936.h"
 #include "platform/file_services.h"
@@ -249,15 +250,42 @@ TEST_F(WelcomeTest, NoDiskEndsTheProcess) {
   EXPECT_FALSE(fs::exists(drive_.path() / "absent"));
 }
 
+std::string WholeRecord() { return disk::LoginRecordBytes("0123456789", "LI", "VB1"); }
+
 TEST_F(WelcomeTest, LoginRecordPresentClosesOnFirstActivationAndRemovesTheTag) {
   fs::create_directory(drive_.path() / "Source");
-  test_support::WriteHostFile(drive_.path() / "Source" / "test20.nam", "");
+  test_support::WriteHostFile(drive_.path() / "Source" / "test20.nam", WholeRecord());
   TForm1& form = Create();
   ASSERT_TRUE(fs::exists(Tag()));
   app_.Run();  // returns only once the window has closed
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(fs::exists(Tag()));
 }
+
+// What a login cut short leaves under the record's name does not decode, and is no login:
+// the window stays so that the candidate can log in.
+class InterruptedRecordTest
+    : public WelcomeTest,
+      public ::testing::WithParamInterface<std::pair<const char*, std::string>> {};
+
+TEST_P(InterruptedRecordTest, WindowStaysWithItsTag) {
+  fs::create_directory(drive_.path() / "Source");
+  test_support::WriteHostFile(drive_.path() / "Source" / "test20.nam", GetParam().second);
+  TForm1& form = Create();
+  ShowAndActivate(form);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(fs::exists(Tag()));
+  form.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, InterruptedRecordTest,
+    ::testing::Values(std::pair<const char*, std::string>{"Empty", ""},
+                      std::pair<const char*, std::string>{"CutShort", WholeRecord().substr(0, 28)},
+                      std::pair<const char*, std::string>{"CellAfterIt",
+                                                          WholeRecord() + std::string(4, '\0')}),
+    [](const auto& info) { return std::string(info.param.first); });
 
 TEST_F(WelcomeTest, ClosingTheWindowRemovesTheTagAndEndsTheLoop) {
   TForm1& form = Create();

@@ -83,7 +83,9 @@ TEST_P(RecordLayoutTest, StatusSaysWhatTheProgramFindsAndNothingOutsideChanges) 
   EXPECT_NE(status.out.find(std::string("login record: ") + c.status_line + "\n"),
             std::string::npos)
       << status.out;
-  EXPECT_EQ(status.out.find("login record: none") == std::string::npos, c.record) << status.out;
+  EXPECT_EQ(status.out.find("login record: none") != std::string::npos,
+            std::string_view(c.status_line) == "none")
+      << status.out;
   EXPECT_EQ(HostFileStateOf(layout.OutsideRecord()), outside_before);
 }
 
@@ -141,6 +143,39 @@ INSTANTIATE_TEST_SUITE_P(
             "FolderIsASymbolicLink",
             [](const Layout& l) { fs::create_directory_symlink(l.outside(), l.root() / "Source"); },
             false, "none", 0},
+        // What a login cut short leaves: no login for exam-login, named as such by status.
+        RecordLayoutCase{"Empty",
+                         [](const Layout& l) {
+                           fs::create_directory(l.root() / "Source");
+                           WriteHostFile(l.root() / "Source/test20.nam", "");
+                         },
+                         false,
+                         "A:\\Source\\test20.nam is an interrupted login, not a record (offset 0: "
+                         "file ends before the length cell of the ticket number); the next login "
+                         "replaces it",
+                         1},
+        RecordLayoutCase{"CutShort",
+                         [](const Layout& l) {
+                           fs::create_directory(l.root() / "Source");
+                           WriteHostFile(l.root() / "Source/test20.nam",
+                                         RecordBytes("0000000001").substr(0, 20));
+                         },
+                         false,
+                         "A:\\Source\\test20.nam is an interrupted login, not a record (offset 0: "
+                         "length cell of the ticket number says 10 bytes but only 4 cells "
+                         "follow); the next login replaces it",
+                         1},
+        RecordLayoutCase{"TrailingBytes",
+                         [](const Layout& l) {
+                           Put(l.root() / "Source/test20.nam", "0000000001");
+                           std::string bytes = RecordBytes("0000000001") + "xy";
+                           WriteHostFile(l.root() / "Source/test20.nam", bytes);
+                         },
+                         false,
+                         "A:\\Source\\test20.nam is an interrupted login, not a record (offset 72: "
+                         "file ends inside a cell: 74 bytes is not a multiple of 4); the next "
+                         "login replaces it",
+                         1},
         RecordLayoutCase{
             "OnlyTheTemporary",
             [](const Layout& l) { Put(l.root() / "Source/~TEST20.TMP", "0000000001"); }, false,

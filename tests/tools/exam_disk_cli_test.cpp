@@ -87,7 +87,8 @@ TEST(ExamDiskStatus, InvalidRecordGivesFileAndOffset) {
   WriteHostFile(record, LoginRecordBytes("0123456789", kZhangSan, "VB1") + "xy");
   const Outcome o = RunTool({"status"}, drive.path());
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("login record: A:\\Source\\test20.nam is not valid: offset 80: "),
+  EXPECT_NE(o.out.find("login record: A:\\Source\\test20.nam is an interrupted login, not a "
+                       "record (offset 80: "),
             std::string::npos)
       << o.out;
   EXPECT_TRUE(o.err.starts_with("exam-disk: " + record.string() + ": offset 80: ")) << o.err;
@@ -296,7 +297,8 @@ TEST(ExamDiskClearTag, TagOnAWriteProtectedDiskStays) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "exam-disk: " + (mount->path() / "RUN.TAG").string() +
-                       ": run tag could not be removed (read-only hidden system, 13 bytes)\n");
+                       ": run tag could not be removed (read-only hidden system, 13 bytes): "
+                       "the disk is write-protected or mounted read-only\n");
   EXPECT_EQ(ReadHostFile(mount->path() / "RUN.TAG"), std::string(disk::kRunTagText));
 }
 

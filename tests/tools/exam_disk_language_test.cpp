@@ -268,11 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
             RecordWithCellTooMany,
             1,
             "drive A: {drive}\ndisk: present\nrun tag: none\n"
-            "login record: A:\\Source\\test20.nam is not valid: "
-            "offset 80: 4 bytes follow the paper code\n",
+            "login record: A:\\Source\\test20.nam is an interrupted login, not a record "
+            "(offset 80: 4 bytes follow the paper code); the next login replaces it\n",
             "exam-disk: {drive}/Source/test20.nam: offset 80: 4 bytes follow the paper code\n",
             "A 驱：{drive}\n考盘：已插入\n运行标记：无\n"
-            "登录记录：A:\\Source\\test20.nam 无效：偏移量 80：试卷代号之后还多出 4 字节\n",
+            "登录记录：A:\\Source\\test20.nam 是中断的登录，不是完整记录（偏移量 "
+            "80：试卷代号之后还多出 "
+            "4 字节）；下次登录时将被替换\n",
             "exam-disk: {drive}/Source/test20.nam: 偏移量 80：试卷代号之后还多出 4 字节\n"},
         MessageCase{
             "status_record_is_a_link",
@@ -315,9 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     "exam-disk: {drive}/RUN.TAG: run tag could not be removed "
-                    "(archive, a file with more than one link)\n",
+                    "(archive, a file with more than one link): access denied\n",
                     "",
-                    "exam-disk: {drive}/RUN.TAG: 运行标记无法删除（存档，有多个硬链接的文件）\n"},
+                    "exam-disk: {drive}/RUN.TAG: "
+                    "运行标记无法删除（存档，有多个硬链接的文件）：访问被拒绝\n"},
         MessageCase{"read_errors",
                     {"read", "{drive}/missing.nam", "{drive}/Source", "{drive}/bad.nam"},
                     FilesToRead,

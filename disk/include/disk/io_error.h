@@ -29,4 +29,16 @@ class InOutError : public platform::ProgramError {
   platform::WinError number_;
 };
 
+// The record's folder could not be made: "Cannot create A:\Source", keeping the number of
+// the failure.
+class FolderCreationError : public platform::ProgramError {
+ public:
+  FolderCreationError(std::string cp936_text, platform::WinError number)
+      : platform::ProgramError(std::move(cp936_text)), number_(number) {}
+  platform::WinError number() const noexcept { return number_; }
+
+ private:
+  platform::WinError number_;
+};
+
 }  // namespace disk

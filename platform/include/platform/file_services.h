@@ -97,6 +97,16 @@ class FileServices {
   // are not durable before.
   [[nodiscard]] virtual WinError FlushFolder(std::string_view path) = 0;
 
+  // Opens drive A:'s folder and keeps it, and every folder looked up in it, open until the
+  // matching ReleaseDrive: each call made meanwhile works relative to those same open
+  // folders (creating, writing, renaming, deleting and flushing), so that a disk mounted
+  // or unmounted between two steps cannot send the later one elsewhere. Holds nest.
+  // Outside a hold each call opens the drive for itself. Gives the error of opening the
+  // drive (kErrorNotReady: no disk); nothing is held then.
+  [[nodiscard]] virtual WinError HoldDrive() = 0;
+  // Ends the hold that the matching successful HoldDrive began.
+  virtual void ReleaseDrive() = 0;
+
   // For exam-disk, which reads what the program leaves on the disk.
   // CreateFileA for reading an existing file, ReadFile to its end and CloseHandle, in one
   // call: the whole content of a regular file of at most max_size bytes (larger gives
@@ -106,6 +116,26 @@ class FileServices {
                                                std::string& bytes) = 0;
   // What the lookup of path finds, for telling staff what and where it is.
   [[nodiscard]] virtual WinError DescribeEntry(std::string_view path, EntryFacts& facts) = 0;
+};
+
+// Holds drive A: for the steps of one operation, from its making to its end (see
+// FileServices::HoldDrive). Where the drive cannot be held, the steps run unheld and each
+// fails on its own.
+class DriveHold {
+ public:
+  explicit DriveHold(FileServices& fs) : fs_(fs), error_(fs.HoldDrive()) {}
+  ~DriveHold() {
+    if (error_ == kErrorSuccess) fs_.ReleaseDrive();
+  }
+  DriveHold(const DriveHold&) = delete;
+  DriveHold& operator=(const DriveHold&) = delete;
+
+  // kErrorSuccess while held, else why the drive could not be opened.
+  WinError error() const { return error_; }
+
+ private:
+  FileServices& fs_;
+  WinError error_;
 };
 
 }  // namespace platform

@@ -93,9 +93,10 @@ void ExpectNoDisk(Checks& c, const std::string& when, Drive& d) {
     c.Expect(e.text() == "Cannot create A:\\Source",
              "WriteLoginRecord " + when + " (raised \"" + e.text() + "\")");
   }
-  ExpectNoError(c, "RemoveRunTag " + when, [&] { disk::RemoveRunTag(*d.files); });
-  c.Expect(EntryNames(kMountPoint).empty(),
-           "the folder /media/floppy0 itself stays empty " + when);
+  ExpectNoError(c, "RemoveRunTag " + when, [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
+  c.Expect(EntryNames(kMountPoint).empty(), "the folder /media/floppy0 itself stays empty " + when);
   ExpectStatus(c, when, 1, std::string("drive A: ") + kMountPoint + "\ndisk: none\n",
                std::string("exam-disk: no disk in drive A: (") + kMountPoint + ")\n");
 }
@@ -111,9 +112,9 @@ void ExpectMounted(Checks& c, const std::string& what, const std::string& device
                (mount ? mount->type + " of " + mount->source : std::string("no mount")) + ")");
   if (!mount) return;
   for (const char* option : {"nosuid", "nodev", "noexec"}) {
-    c.Expect(HasOption(mount->mount_options, option),
-             std::string("the mount is ") + option + ", as \"user\" implies (" +
-                 mount->mount_options + ")");
+    c.Expect(HasOption(mount->mount_options, option), std::string("the mount is ") + option +
+                                                          ", as \"user\" implies (" +
+                                                          mount->mount_options + ")");
   }
   const std::vector<std::string> options{"uid=" + std::to_string(getuid()),
                                          "gid=" + std::to_string(getgid()), "utf8"};
@@ -155,7 +156,9 @@ int StickPhase(std::string_view device_name) {
                    "run tag: A:\\RUN.TAG (read-only hidden system, 13 bytes)\n"
                    "login record: none\n",
                "");
-  ExpectNoError(c, "RemoveRunTag on the stick", [&] { disk::RemoveRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag on the stick", [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
   c.Expect(Absent(d.Tag()), "RemoveRunTag deleted the tag from the stick");
   ExpectNoError(c, "WriteLoginRecord on the stick", [&] {
     disk::WriteLoginRecord(*d.files, kEarlierTicket, kEarlierName, kEarlierPaperCode);

@@ -62,10 +62,14 @@ int Disk(Drive& d) {
            "a second PlaceRunTag finds the tag taken (O_EXCL on vfat)");
   ExpectPlacedTag(c, d);
 
-  ExpectNoError(c, "RemoveRunTag", [&] { disk::RemoveRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag", [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
   c.Expect(Absent(d.Tag()), "RemoveRunTag deleted the read-only tag from the image");
   c.Expect(!disk::RunTagExists(*d.files), "RunTagExists is false after removal");
-  ExpectNoError(c, "RemoveRunTag once more", [&] { disk::RemoveRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag once more", [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
 
   // A longer record first, so that the second write must truncate the file's clusters.
   const std::string long_name(600, 'N');
@@ -123,7 +127,9 @@ int ReadOnly(Drive& d) {
                    [&] { disk::WriteLoginRecord(*d.files, kTicket, "X", kPaperCode); });
   c.Expect(record_before && FileBytes(d.Record()) == record_before,
            "the record on the read-only mount is untouched");
-  ExpectNoError(c, "RemoveRunTag on a read-only mount", [&] { disk::RemoveRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag on a read-only mount", [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
   return c.ExitCode();
 }
 
@@ -146,8 +152,9 @@ int Full(Drive& d) {
   c.Expect(Absent(d.Record()), "no incomplete record is left on the image");
   ExpectInOutError(c, "PlaceRunTag on a full disk", platform::WinError{112}, "I/O error 112",
                    [&] { (void)disk::PlaceRunTag(*d.files); });
-  ExpectNoError(c, "RemoveRunTag after the failed placement",
-                [&] { disk::RemoveRunTag(*d.files); });
+  ExpectNoError(c, "RemoveRunTag after the failed placement", [&] {
+    c.Expect(disk::RemoveRunTag(*d.files) == platform::kErrorSuccess, "no run tag is left");
+  });
   c.Expect(Absent(d.Tag()), "no run tag is left on the full disk");
   return c.ExitCode();
 }

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "disk/exam_disk.h"
 #include "disk/result.h"
 #include "platform/file_services.h"
 
 namespace exam_disk {
 
 // A real login record is a few hundred bytes; anything larger is refused unread.
-inline constexpr std::size_t kMaxRecordFileSize = 1024 * 1024;
+inline constexpr std::size_t kMaxRecordFileSize = disk::kMaxRecordFileSize;
 
 // Why a file was not read, for staff.
 struct ReadProblem {

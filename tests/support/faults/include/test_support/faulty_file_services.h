@@ -82,6 +82,9 @@ class FaultyFileServices : public platform::FileServices {
   platform::WinError ReadWholeFile(std::string_view path, std::size_t max_size,
                                    std::string& bytes) override;
   platform::WinError DescribeEntry(std::string_view path, platform::EntryFacts& facts) override;
+  // Passed on to the real services, neither counted nor failed.
+  platform::WinError HoldDrive() override { return real_.HoldDrive(); }
+  void ReleaseDrive() override { real_.ReleaseDrive(); }
 
   const std::set<platform::FileHandle>& open_handles() const { return open_; }
   int foreign_closes() const { return foreign_closes_; }
