@@ -58,7 +58,7 @@ int CrashLogin(platform::FileServices& files, std::string_view marker_device) {
                 [&] { disk::WriteLoginRecord(files, kTicket, kName, kPaperCode); });
   // Where exam-login shows its success message.
   c.Expect(WriteMarker(marker_device, 1, "login returned"), "the success marker is written");
-  disk::RemoveRunTag(files);
+  c.Expect(disk::RemoveRunTag(files) == platform::kErrorSuccess, "the run tag is removed");
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   std::printf("timing: a run (tag placed, record written, tag removed): %.1f ms\n", took.count());
   return c.ExitCode();
