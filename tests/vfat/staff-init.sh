@@ -146,7 +146,10 @@ check_boot() {
   mkdir -p /media/floppy0 /home/candidate
   chown candidate:candidate /home/candidate
 
+  # check reads the stick and changes nothing on it.
+  before=$(md5sum <"/dev/$stick")
   run unmounted 1 check
+  [ "$(md5sum <"/dev/$stick")" = "$before" ] || fail "check changed the unmounted stick"
   has unmounted "^device: $part, not mounted$"
   has unmounted "^file system: FAT16, label EXAMDISK$"
   has unmounted "^file system check: clean"
@@ -235,7 +238,9 @@ damage_boot() {
   wait_for_disks 131072 || return
   stick=/dev/$(disk_of_size 131072)
   mkdir -p /media/floppy0 /home/candidate
+  before=$(md5sum <"$stick")
   run damaged-unmounted 1 check
+  [ "$(md5sum <"$stick")" = "$before" ] || fail "check changed the damaged stick"
   has damaged-unmounted "^device: $stick, not mounted$"
   has damaged-unmounted "^file system check: damaged"
   has damaged-unmounted "^  fsck.fat: .*[Ff]ree cluster"
