@@ -7,7 +7,7 @@
 #            holding an old file system; afterwards the host finds the fixed disk
 #            untouched, the blank stick formatted whole (no partition table) and the other
 #            on its partition with the table kept, both labelled EXAMDISK and clean
-#   check    a 96 MiB stick with one partition formatted as the README says
+#   check    a 96 MiB stick with one FAT32 partition labelled EXAMDISK
 #   damage   a 64 MiB stick formatted whole, holding a file whose cluster chain has a
 #            free cluster (the FAT entry of its first cluster cleared in both FATs)
 #
@@ -88,10 +88,11 @@ mib "$work/parted.img" 80
 echo 'start=2048, type=c' | sfdisk -q "$work/parted.img"
 mkfs.fat -n OLD --offset 2048 "$work/parted.img" $((80 * 1024 - 1024)) >/dev/null
 sfdisk -d "$work/parted.img" >"$work/parted.table"
-# check: one partition, formatted as the README says.
+# check: one partition, FAT32 as on most sticks (the dirty flag then also differs from
+# the backup boot sector while mounted, and the free count changes with every write).
 mib "$work/stick.img" 96
 echo 'start=2048, type=c' | sfdisk -q "$work/stick.img"
-mkfs.fat -n EXAMDISK --offset 2048 "$work/stick.img" $((96 * 1024 - 1024)) >/dev/null
+mkfs.fat -F 32 -n EXAMDISK --offset 2048 "$work/stick.img" $((96 * 1024 - 1024)) >/dev/null
 # damage: formatted whole, a file of four 2 KiB clusters, its first cluster's FAT entry
 # cleared in both FATs.
 mib "$work/damaged.img" 64

@@ -5,7 +5,7 @@
 #   prepare  prepare refused on the fixed disk and on a mounted stick, declined at its
 #            question, and done on a blank stick (whole device) and on a stick with one
 #            partition; the host then reads the sticks.
-#   check    a stick with one partition labelled EXAMDISK: not mounted, mounted by the
+#   check    a stick with one FAT32 partition labelled EXAMDISK: not mounted, mounted by the
 #            fstab line (ready), checked by the candidate, with a run tag and a record
 #            left, read-only, iocharset=utf8, mounted by root for nobody, with the dirty
 #            flag of a mount never ended; each problem's mend is run and mends it.
@@ -151,7 +151,7 @@ check_boot() {
   run unmounted 1 check
   [ "$(md5sum <"/dev/$stick")" = "$before" ] || fail "check changed the unmounted stick"
   has unmounted "^device: $part, not mounted$"
-  has unmounted "^file system: FAT16, label EXAMDISK$"
+  has unmounted "^file system: FAT32, label EXAMDISK$"
   has unmounted "^file system check: clean"
   has unmounted "^problem: the stick is not mounted at drive A:$"
   has unmounted "^  mend: mount /media/floppy0$"
@@ -220,9 +220,9 @@ check_boot() {
   mend root-mount
   run candidate-again 0 check
 
-  # A mount that was never ended leaves the dirty flag (FAT16: bit 0 of byte 37).
+  # A mount that was never ended leaves the dirty flag (FAT32: bit 0 of byte 65).
   umount /media/floppy0
-  printf '\001' | dd of="$part" bs=1 seek=37 conv=notrunc 2>/dev/null
+  printf '\001' | dd of="$part" bs=1 seek=65 conv=notrunc 2>/dev/null
   run dirty 1 check
   has dirty "^file system check: consistent, but not unmounted cleanly \(the dirty flag is set\)$"
   has dirty "^problem: the stick was not unmounted cleanly"
