@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -36,8 +37,10 @@ std::string MountPointSpelling(const fs::path& root) {
 // An account given by name or number.
 std::optional<std::uint32_t> AccountId(const std::string& account) {
   if (const passwd* entry = ::getpwnam(account.c_str())) return entry->pw_uid;
-  if (!account.empty() && account.find_first_not_of("0123456789") == std::string::npos) {
-    return static_cast<std::uint32_t>(std::stoul(account));
+  std::uint32_t uid = 0;
+  const auto [end, error] = std::from_chars(account.data(), account.data() + account.size(), uid);
+  if (error == std::errc() && end == account.data() + account.size() && !account.empty()) {
+    return uid;
   }
   return std::nullopt;
 }
@@ -125,7 +128,9 @@ int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>
                      : candidate         ? *candidate
                                          : "USER";
   if (candidate && !facts.candidate_uid) {
-    err << "exam-disk: " << Fill(StaffText("check: no account '%s'"), {*candidate}) << "\n";
+    err << "exam-disk: " << Fill(StaffText("check: no account '%s'"), {EscapeTsv(*candidate)})
+        << "\n"
+        << StaffText("Try 'exam-disk --help'.") << "\n";
     return kExitUsage;
   }
 

@@ -241,7 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"read", "--json", "--xlsx", "o.xlsx", "f"},
                   "read: --json and --xlsx do not go together"},
         UsageCase{{"status", "A:"}, "status: unexpected argument 'A:'"},
-        UsageCase{{"clear-tag", "--force"}, "clear-tag: unexpected argument '--force'"}));
+        UsageCase{{"clear-tag", "--force"}, "clear-tag: unexpected argument '--force'"},
+        UsageCase{{"check", "/dev/sdb"}, "check: unexpected argument '/dev/sdb'"},
+        UsageCase{{"check", "--candidate"}, "check: --candidate needs a USER"},
+        UsageCase{{"check", "--candidate", "no-such-account"},
+                  "check: no account 'no-such-account'"},
+        // A number beyond any user id is no account either.
+        UsageCase{{"check", "--candidate=99999999999999999999"},
+                  "check: no account '99999999999999999999'"},
+        UsageCase{{"prepare"}, "prepare: give one DEVICE"},
+        UsageCase{{"prepare", "/dev/sdb", "/dev/sdc"}, "prepare: give one DEVICE"},
+        UsageCase{{"prepare", "--force", "/dev/sdb"}, "prepare: unknown option '--force'"}));
 
 TEST(ExamDiskUsage, HelpAndVersionOnStdout) {
   for (const std::vector<std::string>& args :
