@@ -24,6 +24,7 @@ using disk_test::CaughtInOutError;
 using disk_test::DriveKind;
 using disk_test::HostEntryExists;
 using disk_test::TestDrive;
+using test_support::FaultOp;
 using test_support::FaultyFileServices;
 using test_support::ReadHostFile;
 
@@ -120,9 +121,42 @@ TEST(WriteProtectedDiskTest, TagPlacedBeforeStaysAndRemovalIsSilent) {
   try {
     disk::WriteLoginRecord(drive.fs(), "0123456789", "LI", "VB1");
     ADD_FAILURE() << "no error raised";
-  } catch (const platform::ProgramError& e) {
+  } catch (const disk::FolderCreationError& e) {
     EXPECT_EQ(e.text(), "Cannot create A:\\Source");
+    EXPECT_EQ(e.number(), platform::kErrorWriteProtect);
   }
+}
+
+// A disk the kernel remounted read-only when it found damage, here left by a cut login (a
+// record of 0 bytes and a stale temporary): the candidate gets "I/O error 19" from each
+// attempt, one refused call each, and the disk is left exactly as it was for staff.
+TEST(WriteProtectedDiskTest, ADamagedDiskGives19AndIsLeftAsItWas) {
+  TestDrive drive(DriveKind::kTmpfs);
+  fs::create_directory(drive.root() / "Source");
+  test_support::WriteHostFile(drive.root() / "Source" / "test20.nam", "");
+  test_support::WriteHostFile(drive.root() / "Source" / "~TEST20.TMP",
+                              LoginRecordBytes("0123456789", "LI", "VB1").substr(0, 20));
+  drive.mount().RemountReadOnly();
+  const auto before = test_support::HostFileStateOf(drive.root() / "Source" / "~TEST20.TMP");
+
+  FaultyFileServices counted(drive.fs());
+  EXPECT_FALSE(disk::LoginRecordExists(counted));  // the welcome window stays
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto tag_error = CaughtInOutError([&] { (void)disk::PlaceRunTag(counted); });
+    ASSERT_TRUE(tag_error);
+    EXPECT_EQ(tag_error->text(), "I/O error 19");
+    const auto record_error =
+        CaughtInOutError([&] { disk::WriteLoginRecord(counted, "0123456789", "LI", "VB1"); });
+    ASSERT_TRUE(record_error);
+    EXPECT_EQ(record_error->text(), "I/O error 19");
+  }
+  // Per attempt: the tag's create, and the stale temporary's deletion, each refused once.
+  EXPECT_EQ(counted.calls(FaultOp::kCreate), 2);
+  EXPECT_EQ(counted.calls(FaultOp::kDelete), 2);
+  EXPECT_EQ(counted.calls(FaultOp::kWrite), 0);
+  EXPECT_EQ(ReadHostFile(drive.root() / "Source" / "test20.nam"), "");
+  EXPECT_EQ(test_support::HostFileStateOf(drive.root() / "Source" / "~TEST20.TMP"), before);
+  EXPECT_FALSE(HostEntryExists(drive.root() / "RUN.TAG"));
 }
 
 }  // namespace

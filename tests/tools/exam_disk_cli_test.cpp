@@ -313,3 +313,40 @@ TEST(ExamDiskClearTag, TagOnAWriteProtectedDiskStays) {
 }
 
 }  // namespace
+
+// A disk mounted for the candidate only (uid=, mode 0700), looked at by another user: the
+// disk is there, and status and clear-tag say so and why, instead of "no disk".
+TEST(ExamDiskOtherUser, ADiskMountedForTheCandidateOnlyIsThereButCannotBeRead) {
+  constexpr unsigned kCandidate = 4242;
+  constexpr unsigned kStaff = 4343;
+  auto mount = test_support::ScratchMount::Tmpfs(
+      1 << 20,
+      "uid=" + std::to_string(kCandidate) + ",gid=" + std::to_string(kCandidate) + ",mode=0700");
+  ASSERT_EQ(disk::PlaceRunTag(*test_support::FileServicesOn(mount->path())),
+            disk::TagPlacement::kPlaced);
+  const std::string drive = mount->path().string();
+  const std::string why = "exam-disk: a disk is in drive A: (" + drive +
+                          "), but this user may not read it: it is mounted for another user; "
+                          "run exam-disk as that user or as root\n";
+
+  tool_test::RunOptions as_staff;
+  as_staff.drive = mount->path();
+  as_staff.as_user = kStaff;
+  tool_test::RunOptions as_candidate = as_staff;
+  as_candidate.as_user = kCandidate;
+  const Outcome status = tool_test::RunExamDisk({"status"}, as_staff);
+  EXPECT_EQ(status.status, 1);
+  EXPECT_EQ(status.out, "drive A: " + drive + "\ndisk: present, cannot be read: access denied\n");
+  EXPECT_EQ(status.err, why);
+
+  const Outcome clear = tool_test::RunExamDisk({"clear-tag"}, as_staff);
+  EXPECT_EQ(clear.status, 1);
+  EXPECT_EQ(clear.out, "");
+  EXPECT_EQ(clear.err, why);
+  EXPECT_TRUE(fs::exists(mount->path() / "RUN.TAG"));
+
+  // The candidate the disk is mounted for reads it.
+  const Outcome own = tool_test::RunExamDisk({"status"}, as_candidate);
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("disk: present\nrun tag: A:\\RUN.TAG"), std::string::npos) << own.out;
+}

@@ -43,7 +43,12 @@ Outcome RunExamDisk(const std::vector<std::string>& args, const RunOptions& opti
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {EXAM_DISK_BINARY};
+  std::vector<std::string> argv_strings;
+  if (options.as_user) {
+    const std::string id = std::to_string(*options.as_user);
+    argv_strings = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+  }
+  argv_strings.push_back(EXAM_DISK_BINARY);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_strings) argv.push_back(a.data());

@@ -3,6 +3,7 @@
 // Runs the built exam-disk as a process, with a chosen drive A: and language.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct RunOptions {
   // that the caller's language never leaks into a test.
   std::vector<std::string> locale = {"LANG=C"};
   std::string stdout_to;  // a file that takes stdout instead of capturing it
+  // Runs it as this user and group (setpriv, no supplementary groups); as the caller when
+  // unset.
+  std::optional<unsigned> as_user;
 };
 
 // The build's catalogues are found through EXAM_DISK_LOCALEDIR.

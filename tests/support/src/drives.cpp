@@ -55,9 +55,10 @@ ScratchMount::ScratchMount(std::string fstype, std::string options)
   }
 }
 
-std::unique_ptr<ScratchMount> ScratchMount::Tmpfs(std::size_t size_bytes) {
+std::unique_ptr<ScratchMount> ScratchMount::Tmpfs(std::size_t size_bytes,
+                                                  std::string_view options) {
   return std::unique_ptr<ScratchMount>(
-      new ScratchMount("tmpfs", "size=" + std::to_string(size_bytes) + ",mode=0755"));
+      new ScratchMount("tmpfs", "size=" + std::to_string(size_bytes) + "," + std::string(options)));
 }
 
 std::unique_ptr<ScratchMount> ScratchMount::Ramfs() {

@@ -36,8 +36,10 @@ class TempDir {
 // The destructor detaches the mount and removes the mount point.
 class ScratchMount {
  public:
-  // tmpfs limited to size_bytes (the kernel rounds up to whole pages).
-  static std::unique_ptr<ScratchMount> Tmpfs(std::size_t size_bytes);
+  // tmpfs limited to size_bytes (the kernel rounds up to whole pages), with mode 0755 or
+  // the mount options given ("uid=4242,mode=0700").
+  static std::unique_ptr<ScratchMount> Tmpfs(std::size_t size_bytes,
+                                             std::string_view options = "mode=0755");
   // ramfs: no size limit and no extended attributes (setting one gives EOPNOTSUPP).
   static std::unique_ptr<ScratchMount> Ramfs();
 
