@@ -3,8 +3,10 @@
 # sticks (usb-storage, removable, behind an xHCI controller) and a fixed virtio disk, the
 # README's fstab line and a candidate's account (see staff-init.sh). Three machines boot
 # side by side:
-#   prepare  a fixed disk, a blank 64 MiB stick and an 80 MiB stick with one partition
-#            holding an old file system; afterwards the host finds the fixed disk
+#   prepare  a fixed disk, a blank 64 MiB stick, an 80 MiB stick with one partition
+#            holding an old file system, a stick with two partitions and one used as
+#            swap (both refused); afterwards the host finds the fixed disk and the
+#            two-partition stick
 #            untouched, the blank stick formatted whole (no partition table) and the other
 #            on its partition with the table kept, both labelled EXAMDISK and clean
 #   check    a 96 MiB stick with one FAT32 partition labelled EXAMDISK
@@ -88,6 +90,12 @@ mib "$work/parted.img" 80
 echo 'start=2048, type=c' | sfdisk -q "$work/parted.img"
 mkfs.fat -n OLD --offset 2048 "$work/parted.img" $((80 * 1024 - 1024)) >/dev/null
 sfdisk -d "$work/parted.img" >"$work/parted.table"
+# Two more sticks prepare refuses: one with two partitions, one the guest uses as swap.
+mib "$work/twoparts.img" 56
+printf 'start=2048, size=40960, type=c\nstart=43008, type=c\n' | sfdisk -q "$work/twoparts.img"
+mib "$work/swap.img" 48
+echo 'start=2048, type=82' | sfdisk -q "$work/swap.img"
+cp "$work/twoparts.img" "$work/twoparts.before"
 # check: one partition, FAT32 as on most sticks (the dirty flag then also differs from
 # the backup boot sector while mounted, and the free count changes with every write).
 mib "$work/stick.img" 96
@@ -128,7 +136,8 @@ boot() {  # NAME QEMU-DISK-ARGS...
 echo "staff vm test: booting 3 VMs side by side (TCG, up to ${timeout_s}s each)"
 # shellcheck disable=SC2046
 boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" \
-  $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") &
+  $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") \
+  $(usb twoparts "$work/twoparts.img") $(usb swap "$work/swap.img") &
 pids=($!)
 # shellcheck disable=SC2046
 boot check $(usb stick "$work/stick.img") &
@@ -164,6 +173,8 @@ whole_device_fat() {
   [[ $(blkid -p -o value -s TYPE "$1") == vfat && -z $(blkid -p -o value -s PTTYPE "$1") ]]
 }
 check "the refused fixed disk is untouched" cmp -s "$work/fixed.img" "$work/fixed.before"
+check "the refused stick with two partitions is untouched" \
+  cmp -s "$work/twoparts.img" "$work/twoparts.before"
 check "the blank stick is labelled EXAMDISK" test "$(label_of "$work/blank.img")" = EXAMDISK
 check "the blank stick was formatted whole, without a partition table" \
   whole_device_fat "$work/blank.img"

@@ -2,7 +2,8 @@
 # /init of the staff tools' test VM: exam-disk check and prepare on USB sticks
 # (usb-storage, removable) beside a fixed virtio disk, as root and as the candidate, with
 # the README's fstab line. The kernel command line's exam_boot= picks the boot:
-#   prepare  prepare refused on the fixed disk and on a mounted stick, declined at its
+#   prepare  prepare refused on the fixed disk, on a stick with two partitions, on one in
+#            use as swap and on a mounted stick, declined at its
 #            question, and done on a blank stick (whole device) and on a stick with one
 #            partition; the host then reads the sticks.
 #   check    a stick with one FAT32 partition labelled EXAMDISK: not mounted, mounted by the
@@ -108,6 +109,22 @@ prepare_boot() {
   run fixed 1 exam-disk prepare --yes /dev/$fixed
   has fixed "refused: it is not a removable device"
   lacks fixed "Type yes"
+
+  wait_for_disks 114688 98304 || return
+  twoparts=$(disk_of_size 114688)
+  swapstick=$(disk_of_size 98304)
+  run twoparts 1 exam-disk prepare --yes /dev/$twoparts
+  has twoparts "refused: it holds more than one partition"
+  lacks twoparts "^made "
+  for _ in $(seq 50); do
+    [ -b "/dev/${swapstick}1" ] && break
+    usleep 100000
+  done
+  mkswap "/dev/${swapstick}1" >/dev/null && swapon "/dev/${swapstick}1" || fail "swap on ${swapstick}1"
+  run swap 1 exam-disk prepare --yes /dev/$swapstick
+  has swap "refused: it is a system disk"
+  lacks swap "^made "
+  swapoff "/dev/${swapstick}1"
 
   answer no
   run declined 1 exam-disk prepare /dev/$whole
