@@ -28,7 +28,6 @@ Exit status 0 when every state keeps the rules, 1 when one does not, 2 on bad in
 import argparse
 import collections
 import hashlib
-import itertools
 import json
 import os
 import random

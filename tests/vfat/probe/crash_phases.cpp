@@ -28,9 +28,8 @@ bool WriteMarker(std::string_view device, int slot, std::string_view text) {
   std::unique_ptr<void, decltype(&std::free)> block(std::aligned_alloc(kBlock, kBlock), &std::free);
   std::memset(block.get(), 0, kBlock);
   std::memcpy(block.get(), text.data(), std::min(text.size(), kBlock));
-  const bool written =
-      ::pwrite(fd, block.get(), kBlock, static_cast<off_t>(slot) * kBlock) ==
-      static_cast<ssize_t>(kBlock);
+  const bool written = ::pwrite(fd, block.get(), kBlock, static_cast<off_t>(slot) * kBlock) ==
+                       static_cast<ssize_t>(kBlock);
   return ::close(fd) == 0 && written;
 }
 
@@ -74,8 +73,8 @@ int DamagedRun(platform::FileServices& files) {
   const bool login = disk::LoginRecordExists(files);
   const std::string record =
       Outcome([&] { disk::WriteLoginRecord(files, kTicket, kName, kPaperCode); });
-  std::printf("damaged: tag %s, login at start %s, record %s\n", tag.c_str(),
-              login ? "yes" : "no", record.c_str());
+  std::printf("damaged: tag %s, login at start %s, record %s\n", tag.c_str(), login ? "yes" : "no",
+              record.c_str());
   return EXIT_SUCCESS;
 }
 
