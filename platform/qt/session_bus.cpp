@@ -252,10 +252,16 @@ void SettleSessionBus(Clock::time_point deadline) {
       addresses = "unix:path=" + Escape(path);
     }
   }
-  for (const auto address : Split(addresses, ';')) {
+  const std::string_view all(addresses);
+  for (const auto address : Split(all, ';')) {
     if (address.empty()) continue;
     const auto socket = LocalBusSocket(address);
-    if (!socket) return;
+    if (!socket) {
+      // Qt tries the rest from here on, without the ones that did not answer.
+      const auto rest = all.substr(static_cast<std::size_t>(address.data() - all.data()));
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", std::string(rest).c_str(), 1);
+      return;
+    }
     if (BusAnswers(*socket, deadline)) {
       ::setenv("DBUS_SESSION_BUS_ADDRESS", std::string(address).c_str(), 1);
       return;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,8 @@ namespace {
 using platform::ui::BusAnswers;
 using platform::ui::BusSocket;
 using platform::ui::LocalBusSocket;
+using platform::ui::SettleSessionBus;
+using test_support::ScopedEnv;
 
 struct AddressCase {
   const char* address;
@@ -116,6 +119,40 @@ TEST(BusAnswers, NotWhereNothingListens) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   EXPECT_FALSE(BusAnswers({(dir.path() / "none").string(), false}, deadline));
   EXPECT_FALSE(BusAnswers({"/dev/null", false}, deadline));
+}
+
+std::string SessionBusAfterSettling() {
+  SettleSessionBus(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr ? address : "(unset)";
+}
+
+// What Qt is left to connect to: never a bus that did not answer, and never nothing,
+// which would let libdbus start a bus of its own.
+TEST(SettleSessionBus, LeavesQtNoBusThatDidNotAnswer) {
+  const test_support::TempDir runtime("runtime");
+  const ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime.path().c_str());
+  {
+    FakeBus silent(Silent);
+    const std::string address = "unix:path=" + silent.Socket().name;
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+    EXPECT_EQ(SessionBusAfterSettling(), "unix:path=/dev/null");
+  }
+  {
+    FakeBus silent(Silent);
+    const std::string address = "unix:path=" + silent.Socket().name + ";tcp:host=localhost,port=1";
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+    EXPECT_EQ(SessionBusAfterSettling(), "tcp:host=localhost,port=1");
+  }
+  {
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=1");
+    EXPECT_EQ(SessionBusAfterSettling(), "tcp:host=localhost,port=1");
+  }
+  {
+    // No variable and no bus in the runtime folder: libdbus would start one.
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    EXPECT_EQ(SessionBusAfterSettling(), "unix:path=/dev/null");
+  }
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ bool BusAnswers(const BusSocket& socket, std::chrono::steady_clock::time_point d
 // a limit of its own. This checks the bus it would use (DBUS_SESSION_BUS_ADDRESS, else
 // $XDG_RUNTIME_DIR/bus) within DEADLINE: the first address whose bus answers stays;
 // when none answers, DBUS_SESSION_BUS_ADDRESS names a socket that refuses at once, so
-// that Qt goes without a bus and libdbus starts none of its own (autolaunch). An
-// address of another transport is left to Qt unchecked.
+// that Qt goes without a bus and libdbus starts none of its own (autolaunch). From an
+// address of another transport on, the list is left to Qt unchecked.
 void SettleSessionBus(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform::ui
