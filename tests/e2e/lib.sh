@@ -35,6 +35,15 @@
 #                                    XDG_SESSION_TYPE=wayland, and DISPLAY its XWayland
 #                                    display (started on the first X client), or no
 #                                    DISPLAY with --no-xwayland; E2E_WESTON_PID
+#   e2e_start_gnome_wayland          start mutter as a headless GNOME Wayland session
+#                                    (E2E_SCREEN, default 1024x768) on a bus of its own
+#                                    (e2e_start_bus), with XWayland: exports
+#                                    WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY
+#                                    and XAUTHORITY of its XWayland; E2E_WM_PID
+#   e2e_gnome_keys KEY...            press keys through mutter's own input (its
+#                                    remote-desktop session), so that its bindings see
+#                                    them: "alt+F4" or a single key name (Return,
+#                                    Escape, Tab)
 #   e2e_wait_window (--name|--class|--classname) PATTERN [TIMEOUT]
 #                                    wait for a visible window (xdotool search, regex)
 #                                    and print the first id (decimal); default 10 s
@@ -276,6 +285,64 @@ e2e_start_weston() {
     DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -1)
     export DISPLAY
   fi
+}
+
+e2e_start_gnome_wayland() {
+  command -v mutter >/dev/null || e2e_fail "mutter is not installed (package mutter)"
+  command -v Xwayland >/dev/null || e2e_fail "Xwayland is not installed (package xwayland)"
+  e2e_start_bus
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  local session="$E2E_TMP/gnome-session.env" log="$E2E_TMP/mutter.log"
+  # mutter runs the command given after -- in the session, with its displays set: that
+  # command writes them down and stays.
+  e2e_bg env -u DISPLAY mutter --wayland --headless \
+    --virtual-monitor "${E2E_SCREEN:-1024x768}" --wayland-display="wayland-e2e-$$" -- \
+    bash -c 'env | grep -E "^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY)=" | sed "s/^/export /" >"$0.new" &&
+      mv "$0.new" "$0" && exec sleep infinity' "$session" >"$log" 2>&1
+  E2E_WM_PID=$E2E_PID
+  _e2e_poll 30 "[[ -s '$session' ]] || ! kill -0 $E2E_WM_PID 2>/dev/null" && [[ -s $session ]] ||
+    e2e_fail "mutter did not start a Wayland session within 30 s: $(tail -5 "$log")"
+  # shellcheck disable=SC1090
+  . "$session"
+  export XDG_SESSION_TYPE=wayland
+  [[ -n ${DISPLAY:-} ]] || e2e_fail "mutter's session has no XWayland display"
+}
+
+e2e_gnome_keys() {
+  local fifo="$E2E_TMP/gnome-keys" out="$E2E_TMP/gnome-keys.out" key part
+  if [[ -z ${_e2e_gnome_keys_pid:-} ]]; then
+    [[ -p $fifo ]] || mkfifo "$fifo"
+    # Held open here, so that the helper never sees the end of its input.
+    exec {_e2e_gnome_keys_fd}<>"$fifo"
+    e2e_bg /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/mutter_keys.py" "$fifo" >"$out" 2>&1
+    _e2e_gnome_keys_pid=$E2E_PID
+    _e2e_poll 10 "grep -q '^ready' '$out' || ! kill -0 $_e2e_gnome_keys_pid 2>/dev/null" &&
+      grep -q '^ready' "$out" || e2e_fail "no key session with mutter: $(tail -3 "$out")"
+  fi
+  for key in "$@"; do
+    local keysyms=()
+    for part in ${key//+/ }; do
+      case $part in
+        alt) keysyms+=(ffe9) ;;
+        ctrl) keysyms+=(ffe3) ;;
+        shift) keysyms+=(ffe1) ;;
+        F4) keysyms+=(ffc1) ;;
+        Return) keysyms+=(ff0d) ;;
+        Escape) keysyms+=(ff1b) ;;
+        Tab) keysyms+=(ff09) ;;
+        *) e2e_fail "e2e_gnome_keys: no keysym for $part" ;;
+      esac
+    done
+    local i
+    for ((i = 0; i < ${#keysyms[@]}; i++)); do echo "0x${keysyms[i]} down" >&"$_e2e_gnome_keys_fd"; done
+    for ((i = ${#keysyms[@]} - 1; i >= 0; i--)); do echo "0x${keysyms[i]} up" >&"$_e2e_gnome_keys_fd"; done
+    _e2e_gnome_keys_sent=$((${_e2e_gnome_keys_sent:-0} + 2 * ${#keysyms[@]}))
+  done
+  # Sent once the helper has handed every press and release to mutter.
+  _e2e_poll 10 "((\$(grep -c '^sent' '$out') >= $_e2e_gnome_keys_sent))" ||
+    e2e_fail "mutter's key session did not take the keys: $(tail -3 "$out")"
 }
 
 # One try of e2e_start_wm: true when openbox frames an xmessage window within 2 s.
