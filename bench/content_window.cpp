@@ -21,8 +21,7 @@ namespace {
 class Window : public QWidget {
  public:
   explicit Window(bool stay)
-      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-        stay_(stay) {}
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), stay_(stay) {}
 
  protected:
   bool event(QEvent* e) override {
