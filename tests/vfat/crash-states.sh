@@ -58,6 +58,8 @@ fi
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 jobs=${EXAM_CRASH_JOBS:-$(nproc)}
 python=/usr/bin/python3
+# The tools import each other from the source tree, which stays as checked out.
+export PYTHONDONTWRITEBYTECODE=1
 
 # shellcheck source=vm_lib.sh
 source "$script_dir/vm_lib.sh"

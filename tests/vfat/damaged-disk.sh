@@ -29,6 +29,8 @@ shift 3
 script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 python=/usr/bin/python3
+# The tools import each other from the source tree, which stays as checked out.
+export PYTHONDONTWRITEBYTECODE=1
 
 # shellcheck source=vm_lib.sh
 source "$script_dir/vm_lib.sh"

@@ -18,6 +18,8 @@ probe=$1 work_parent=$2 flush_delay=0
 [[ ${3:-} != --flush-delay-ms ]] || flush_delay=$4
 script_dir=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
+# The tools import each other from the source tree, which stays as checked out.
+export PYTHONDONTWRITEBYTECODE=1
 
 # shellcheck source=vm_lib.sh
 source "$script_dir/vm_lib.sh"
