@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "centring.h"
+#include "held_input.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "window_hints.h"
@@ -17,7 +18,11 @@ namespace platform::ui {
 Form::Form(Application& app)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
-      app_(app) {
+      app_(app),
+      held_(std::make_unique<HeldInput>(*this, [this] {
+        app_.Guard([this] { Close(); });
+        return showing_ends_ || !isVisible();
+      })) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, ButtonFaceColor());
   setPalette(palette);
@@ -42,6 +47,8 @@ void Form::setVisible(bool visible) {
   if (showing) AskCaptionFrameAndClose(*this);
   if (showing && screen_centered_) CenterOnScreen();
   QWidget::setVisible(visible);
+  // The window exists once shown; the held input watches what the window system sends it.
+  if (visible) held_->Attach(windowHandle());
   // Without a window manager nothing would activate the main form; ask for it.
   if (showing && (app_.MainForm() == this || ShowingModally())) {
     raise();
@@ -50,6 +57,7 @@ void Form::setVisible(bool visible) {
 }
 
 bool Form::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) held_->Activated();
   // An activation that arrives after the form has closed again does not count.
   if (event->type() == QEvent::WindowActivate && !activated_ && isVisible()) {
     activated_ = true;
@@ -63,12 +71,16 @@ bool Form::event(QEvent* event) {
 void Form::closeEvent(QCloseEvent* event) {
   // The form hides itself when its closing is done; Qt must not close it meanwhile.
   event->ignore();
+  // The window system's request waits behind the input that came before it, and for the
+  // exit hook that input owes.
+  if (event->spontaneous() && held_->Take(*event, HeldInput::Kind::kClose)) return;
   app_.Guard([this] { Close(); });
 }
 
 void Form::Close() {
   if (modal_loop_ != nullptr) {
     modal_loop_->exit();
+    showing_ends_ = true;
     return;
   }
   // An error in FormClose abandons the closing, and the handler that asked for it.
@@ -86,6 +98,7 @@ void Form::ShowModal() {
   // Ends on Close(), or when the application's loops are told to end.
   loop.exec(QEventLoop::DialogExec);
   modal_loop_ = nullptr;
+  showing_ends_ = false;
   EndShowing();
 }
 

@@ -6,11 +6,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace platform::ui {
 namespace {
 
-bool IsInput(QEvent::Type type) {
+bool IsWindowInput(QEvent::Type type) {
   switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -32,49 +33,43 @@ bool IsPointerRelease(const QEvent& event) {
 
 }  // namespace
 
-HeldInput& HeldInput::Of(QWidget& window) {
-  for (QObject* child : window.children()) {
-    if (auto* held = dynamic_cast<HeldInput*>(child)) return *held;
-  }
-  return *new HeldInput(window);
+HeldInput::HeldInput(QWidget& form, std::function<bool()> close)
+    : form_(form), close_(std::move(close)) {}
+
+HeldInput::~HeldInput() = default;
+
+void HeldInput::Attach(QWindow* window) {
+  if (window == window_) return;
+  if (window_) window_->removeEventFilter(this);
+  window_ = window;
+  if (window_) window_->installEventFilter(this);
 }
-
-HeldInput::HeldInput(QWidget& window) : QObject(&window), window_(window) {}
-
-HeldInput::~HeldInput() { Unwatch(); }
 
 void HeldInput::Owe(QObject* field, std::function<void()> at_release) {
   debts_.push_back({field, std::move(at_release)});
-  Watch();
 }
 
 void HeldInput::Paid(QObject* field) {
   std::erase_if(debts_, [field](const Debt& debt) { return debt.field == field; });
-  if (Owed()) return;
-  if (queue_.empty()) {
-    Unwatch();
-    return;
-  }
   // From the event loop: the hook that has just run may still be on its way out.
-  QMetaObject::invokeMethod(this, &HeldInput::Deliver, Qt::QueuedConnection);
+  if (!Owed() && !queue_.empty()) DeliverLater();
+}
+
+void HeldInput::Activated() {
+  if (!Owed() && !queue_.empty()) DeliverLater();
+}
+
+bool HeldInput::Take(const QEvent& event, Kind kind) {
+  if (&event == passing_) return false;
+  if (!Owed() && queue_.empty()) return false;
+  queue_.push_back({kind, kind == Kind::kClose ? nullptr : std::unique_ptr<QEvent>(event.clone())});
+  return true;
 }
 
 bool HeldInput::Owed() {
   // A field that went away owes nothing.
   std::erase_if(debts_, [](const Debt& debt) { return debt.field.isNull(); });
   return !debts_.empty();
-}
-
-void HeldInput::Watch() {
-  if (watching_) return;
-  watching_ = true;
-  qApp->installEventFilter(this);
-}
-
-void HeldInput::Unwatch() {
-  if (!watching_) return;
-  watching_ = false;
-  qApp->removeEventFilter(this);
 }
 
 void HeldInput::RunAtRelease() {
@@ -85,24 +80,20 @@ void HeldInput::RunAtRelease() {
 }
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && watched == &window_ && !queue_.empty()) {
-    QMetaObject::invokeMethod(this, &HeldInput::Deliver, Qt::QueuedConnection);
-    return false;
+  // Only what the window system sends: held input delivered again is not.
+  if (watched != window_ || !event->spontaneous() || !IsWindowInput(event->type())) return false;
+  if (IsPointerRelease(*event)) {
+    // The release a hook waits for: the hook runs before the release reaches any control.
+    if (Owed()) RunAtRelease();
+    // A release with nothing waiting ahead of it ends a click whose press reached its
+    // control before any exit was owed: it completes that click now, after the hooks.
+    if (queue_.empty()) return false;
   }
-  // Only what the window system sends: held input delivered again is not, nor is what Qt
-  // passes on from the window to its controls.
-  if (!event->spontaneous() || !IsInput(event->type())) return false;
-  // Whichever window the release goes to: the press may have been taken elsewhere
-  // meanwhile, and a hook that waits for the release would otherwise wait for good.
-  if (IsPointerRelease(*event) && Owed()) RunAtRelease();
-  QWindow* handle = window_.windowHandle();
-  if (handle == nullptr || watched != handle) return false;
-  // A release with nothing waiting ahead of it ends a click whose press reached its
-  // control before any exit was owed: it completes that click now, after the hooks.
-  if (IsPointerRelease(*event) && queue_.empty()) return false;
-  if (!Owed() && queue_.empty()) return false;
-  queue_.push_back(std::unique_ptr<QEvent>(event->clone()));
-  return true;
+  return Take(*event, Kind::kWindowInput);
+}
+
+void HeldInput::DeliverLater() {
+  QMetaObject::invokeMethod(this, &HeldInput::Deliver, Qt::QueuedConnection);
 }
 
 void HeldInput::Deliver() {
@@ -110,35 +101,56 @@ void HeldInput::Deliver() {
   QPointer<HeldInput> self(this);
   delivering_ = true;
   while (!queue_.empty()) {
-    QWindow* handle = window_.windowHandle();
-    if (handle == nullptr || !window_.isVisible()) {
+    if (window_ == nullptr || !form_.isVisible()) {
       queue_.clear();
       break;
     }
-    const bool release = IsPointerRelease(*queue_.front());
+    const Held& front = queue_.front();
+    const bool release = front.kind == Kind::kWindowInput && IsPointerRelease(*front.event);
     if (Owed()) {
       // A delivered press left a field: its exit waits for this release, as for the
       // window system's own, and runs before the release reaches the control.
       if (!release) break;
       RunAtRelease();
       if (!self) return;
-      if (!window_.isVisible()) continue;
-    } else if (!release && !window_.isActiveWindow()) {
-      // Not before the window is active again (a box that a hook opened has just gone):
-      // in an inactive window a focus move is only noted, no control sees it leave, and
-      // no exit would be owed for it. The activation delivers it (eventFilter).
+      if (!form_.isVisible()) continue;
+    } else if (!release && !form_.isActiveWindow()) {
+      // Not before the form is active again (a box that a hook opened has just gone): in
+      // an inactive window a focus move is only noted, no control sees it leave, and no
+      // exit would be owed for it. The activation delivers it (Activated).
       break;
     }
-    const std::unique_ptr<QEvent> event = std::move(queue_.front());
+    const Held held = std::move(queue_.front());
     queue_.pop_front();
-    // The window passes it on to its controls as it does the window system's input (a
-    // press gives the focus to what it clicks). What it does may owe a new exit, which the
-    // rest of the queue waits for.
-    QCoreApplication::sendEvent(handle, event.get());
+    const bool more = DeliverOne(held);
     if (!self) return;
+    if (!more) queue_.clear();
   }
   delivering_ = false;
-  if (queue_.empty() && !Owed()) Unwatch();
+}
+
+bool HeldInput::DeliverOne(const Held& held) {
+  QPointer<HeldInput> self(this);
+  switch (held.kind) {
+    case Kind::kWindowInput:
+      // The window passes it on to its controls as it does the window system's input (a
+      // press gives the focus to what it clicks). What it does may owe a new exit, which
+      // the rest of the queue waits for.
+      QCoreApplication::sendEvent(window_, held.event.get());
+      break;
+    case Kind::kInputMethod: {
+      QWidget* focused = QApplication::focusWidget();
+      if (focused == nullptr || focused->window() != &form_) focused = form_.focusWidget();
+      if (focused == nullptr) break;
+      passing_ = held.event.get();
+      QCoreApplication::sendEvent(focused, held.event.get());
+      if (self) passing_ = nullptr;
+      break;
+    }
+    case Kind::kClose:
+      return !close_();
+  }
+  return true;
 }
 
 }  // namespace platform::ui

@@ -13,6 +13,7 @@
 
 #include "held_input.h"
 #include "platform/cp936.h"
+#include "platform/ui/form.h"
 #include "platform/ui/system_keys.h"
 
 namespace platform::ui {
@@ -73,6 +74,13 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
+  // A commit or composition that comes while its form's input waits joins it, and reaches
+  // the field that has the focus once the owed exit has run.
+  if (auto* form = qobject_cast<Form*>(window());
+      form != nullptr && form->Held().Take(*event, HeldInput::Kind::kInputMethod)) {
+    event->accept();
+    return;
+  }
   if (!key_press_ || event->commitString().isEmpty()) {
     QLineEdit::inputMethodEvent(event);
     return;
@@ -101,11 +109,13 @@ void LineEdit::OnFocusChanged(QWidget* old, QWidget* now) {
     return;
   }
   exit_state_ = ExitState::kPending;
-  // Input for the window that comes from now on waits until the hook has run.
-  held_ = &HeldInput::Of(*window());
-  held_->Owe(this, [this] {
-    if (exit_state_ == ExitState::kPending) RunExit();
-  });
+  // Input for the form that comes from now on waits until the hook has run.
+  if (auto* form = qobject_cast<Form*>(window())) {
+    held_ = &form->Held();
+    held_->Owe(this, [this] {
+      if (exit_state_ == ExitState::kPending) RunExit();
+    });
+  }
   window()->installEventFilter(this);
   // Deferred: a modal box opened inside the focus change of a mouse press would leave the
   // pressed button down.
@@ -119,7 +129,8 @@ void LineEdit::RunExitUnlessPointerHeld() {
   // release reaches the control being clicked, and that control would stay pressed. The
   // queued run may also come after the release: X hands a quick click's press and release
   // over together, and Qt delivers both before queued work.
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  // Outside a form nothing holds the input, and nothing would run the hook at the release.
+  if (held_ && QGuiApplication::mouseButtons() != Qt::NoButton) return;
   RunExit();
 }
 

@@ -9,6 +9,10 @@
 #           letters and stored upper-cased
 #   ticket  pinyin composed in the ticket fields (committed by space, by Enter, by a
 #           click elsewhere) puts nothing there: only the digits typed are kept
+#   held_commit
+#           a name committed while the check of the ticket field just left is owed (the
+#           press that left it is still held) waits for the check: unequal tickets send
+#           the focus back to Edit1, whose key filter refuses the name; Edit3 stays empty
 # fcitx5 gets its own HOME and XDG folders with a fixed profile (pinyin after the US
 # keyboard, active in every new input context, no user history), so the first candidate
 # of a syllable is the dictionary's and the same on every run.
@@ -263,6 +267,35 @@ case $case in
     expect_box "$login_done"
     e2e_wait_exit "$LOGIN_PID" 15 0
     record_is "$drive" 1234567890 '张三' JAVA2
+    ;;
+  held_commit)
+    start_login "$drive"
+    open_dialog
+    pinyin 1234567890
+    leaves_field keys Return
+    pinyin 123456789
+    im_caught_up
+    # Held down on Edit3: the focus moves there, and Edit2's check waits for the release.
+    leaves_field xdotool mousemove --window "$DIALOG" $((216 + 30)) $((184 + 13)) mousedown 1
+    # Not --clearmodifiers (pinyin): it would let go of the button for each key.
+    xdotool type --delay 120 'zhang '
+    keys_sent=$((keys_sent + 6))
+    im_caught_up
+    no_box_yet "the press held"
+    xdotool mouseup 1
+    expect_box "[message] 两次输入不一致！重新输入！"
+    no_box_yet "after the check"
+    # Back in Edit1 with ten digits; Edit2 made equal; Edit3 empty, given a name now.
+    leaves_field keys Return
+    pinyin 0
+    leaves_field keys Return
+    no_box_yet "leaving Edit2"
+    pinyin 'zhang '
+    leaves_field keys Return
+    paper_code_and_confirm
+    expect_box "$login_done"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 '张' JAVA2
     ;;
   *) e2e_fail "unknown case $case" ;;
 esac

@@ -534,6 +534,49 @@ case $case in
     tag_there "$drive"
     still_running
     ;;
+  typed_ahead_close)
+    # Tab out of Edit2 (equal tickets), the name and Alt+F4, all reaching the busy program
+    # together: the exit check runs, the name reaches Edit3, then the dialog closes. The
+    # next showing starts in Edit3 with the whole name there.
+    start_login "$drive"
+    open_dialog
+    type_ascii 1234567890
+    keys Return
+    type_ascii 1234567890
+    together $((64 + 3 * 64 + 32)) xdotool key --delay 20 Tab a b c alt+F4
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    tag_gone "$drive"
+    still_running
+    open_dialog
+    keys Return # Edit3 -> Edit4
+    type_ascii vb1
+    keys Return Return
+    expect_box "$(msg LoginDone)"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    record_is "$drive" 1234567890 ABC VB1
+    no_more_boxes_after_exit
+    ;;
+  held_close_box)
+    # Unequal tickets, Tab and Alt+F4 together: the check owed for Edit2 shows its box
+    # first, and the close request takes effect once the box is gone.
+    start_login "$drive"
+    open_dialog
+    type_ascii 1234567890
+    keys Return
+    type_ascii 1234567891
+    together $((64 + 32)) xdotool key --delay 20 Tab alt+F4
+    expect_box "$(msg EntriesDiffer)"
+    wait_for 10 "the dialog closing" no_window_named '^考生登录$'
+    tag_gone "$drive"
+    still_running
+    # Closed with the focus in Edit1, where the check sent it: Enter there moves on.
+    open_dialog
+    keys Return
+    expect_no_more_boxes
+    close_window "$DIALOG"
+    close_window "$WELCOME"
+    e2e_wait_exit "$LOGIN_PID" 15 0
+    ;;
   boxes_centred)
     # Every box has its outer frame centred on the screen: the first of the run, which
     # shows before the window manager has framed any, those after it, and the error box.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "login/entry_rules.h"
+#include "platform/ui/form.h"
 #include "platform/ui/message_box.h"
 #include "test_support/dialog_fixture.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using platform::ui::LineEdit;
 
-// A window with two edits and a button, shown and active.
+// A form with two edits and a button, shown and active.
 class EditWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +55,7 @@ class EditWindow : public testing::Test {
     QApplication::sendEvent(edit, &event);
   }
 
-  QWidget window_;
+  platform::ui::Form window_{dialog_test::App()};
   LineEdit* first_ = nullptr;
   LineEdit* second_ = nullptr;
   QPushButton* button_ = nullptr;
@@ -234,8 +235,10 @@ TEST_F(EditWindow, ExitHookThatLeavesTheFieldAgainRunsOnceMore) {
 // Input that comes together with the Tab that leaves the first field, so that it arrives
 // while the first field's exit hook is owed: it waits for the hook, whether the hook
 // accepts, refuses (sends the focus back, as a failed check does) or refuses with a box,
-// and then goes where the focus is, or the pointer. The hook runs once per leaving.
-enum class Then { kKeyX, kTab, kClickButton };
+// and then goes where the focus is, or the pointer. An input method's commit, which goes
+// to the control focused when it comes (the second field), waits alike. The hook runs
+// once per leaving.
+enum class Then { kKeyX, kTab, kClickButton, kCommitX };
 enum class Hook { kAccepts, kRefuses, kRefusesWithBox };
 
 struct HeldCase {
@@ -262,9 +265,9 @@ TEST_P(InputWhileExitOwed, WaitsForTheHookThenGoesWhereTheFocusIs) {
     if (c.hook == Hook::kRefusesWithBox) platform::ui::ShowMessage(dialog_test::App(), "no");
     if (c.hook != Hook::kAccepts) first_->setFocus();
   });
-  const dialog_test::Input then[] = {dialog_test::KeyInput(Qt::Key_X, "x"),
-                                     dialog_test::KeyInput(Qt::Key_Tab, "\t"),
-                                     dialog_test::ClickInput(button_)};
+  const dialog_test::Input then[] = {
+      dialog_test::KeyInput(Qt::Key_X, "x"), dialog_test::KeyInput(Qt::Key_Tab, "\t"),
+      dialog_test::ClickInput(button_), dialog_test::CommitInput("x")};
   dialog_test::SendTogether(
       window_, {dialog_test::KeyInput(Qt::Key_Tab, "\t"), then[static_cast<int>(c.then)]});
   dialog_test::Settle();
@@ -292,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  "",
                  ""},
+        HeldCase{"CommitAfterAcceptance", Then::kCommitX, Hook::kAccepts, {"exit"}, 2, "", "X"},
+        HeldCase{"CommitAfterRefusal", Then::kCommitX, Hook::kRefuses, {"exit"}, 1, "X", ""},
+        HeldCase{"CommitAfterBox", Then::kCommitX, Hook::kRefusesWithBox, {"exit"}, 1, "X", ""},
         HeldCase{"ClickAfterBox",
                  Then::kClickButton,
                  Hook::kRefusesWithBox,
@@ -300,6 +306,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  ""}),
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.what); });
+
+// The close request (Alt+F4) that comes with the Tab and a key typed ahead: the hook runs
+// first, with the form still shown, and its box too; the key reaches the field the focus
+// went back to; then the form closes. Input that comes after the close request is dropped
+// with the form.
+TEST_F(EditWindow, CloseRequestWaitsForTheHookAndTheInputBeforeIt) {
+  dialog_test::BoxWatcher boxes;
+  std::vector<std::string> log;
+  first_->SetExitHook([&] {
+    log.push_back(window_.isVisible() ? "exit, shown" : "exit, hidden");
+    platform::ui::ShowMessage(dialog_test::App(), "no");
+    first_->setFocus();
+  });
+  dialog_test::SendTogether(
+      window_, {dialog_test::KeyInput(Qt::Key_Tab, "\t"), dialog_test::KeyInput(Qt::Key_A, "a"),
+                dialog_test::CloseInput(), dialog_test::KeyInput(Qt::Key_B, "b")});
+  EXPECT_TRUE(window_.isVisible());
+  dialog_test::Settle();
+  EXPECT_EQ(log, std::vector<std::string>{"exit, shown"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"no"});
+  EXPECT_EQ(first_->text(), "A");
+  EXPECT_FALSE(window_.isVisible());
+  // Nothing is owed any more: a close request now closes at once.
+  window_.show();
+  dialog_test::SendTogether(window_, {dialog_test::CloseInput()});
+  EXPECT_FALSE(window_.isVisible());
+}
 
 struct ClickCase {
   dialog_test::Click how;

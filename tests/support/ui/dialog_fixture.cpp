@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -82,9 +84,24 @@ void SendTogether(QWidget& window, const std::vector<Input>& inputs) {
     return;
   }
   for (const Input& input : inputs) {
-    if (input.clicked == nullptr) {
+    if (input.kind == Input::Kind::kKey) {
       qt_handleKeyEvent(handle, QEvent::KeyPress, input.key, Qt::NoModifier, input.text);
       qt_handleKeyEvent(handle, QEvent::KeyRelease, input.key, Qt::NoModifier, input.text);
+      continue;
+    }
+    if (input.kind == Input::Kind::kCommit) {
+      QInputMethodEvent commit;
+      commit.setCommitString(input.text);
+      if (QObject* focused = QGuiApplication::focusObject()) {
+        QCoreApplication::sendEvent(focused, &commit);
+      }
+      continue;
+    }
+    if (input.kind == Input::Kind::kClose) {
+      // As the window system's close request reaches the window; the widget behind it sees
+      // it as the window system's own (spontaneous) whatever this event says.
+      QCloseEvent close;
+      QCoreApplication::sendEvent(handle, &close);
       continue;
     }
     const QPoint local = input.clicked->mapTo(&window, input.clicked->rect().center());

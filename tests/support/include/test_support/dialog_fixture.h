@@ -73,14 +73,25 @@ const char* ClickName(Click how);
 inline void PrintTo(Click how, std::ostream* os) { *os << ClickName(how) << " click"; }
 
 // One piece of input from the window system: a key pressed and released, with the text it
-// types, or a left click on a control.
+// types; a left click on a control; an input method's commit of a text to whatever has the
+// focus then, as an input context sends it; or the close request (Alt+F4).
 struct Input {
+  enum class Kind { kKey, kClick, kCommit, kClose };
+  Kind kind = Kind::kKey;
   Qt::Key key = Qt::Key_unknown;
   QString text;
   QWidget* clicked = nullptr;
 };
-inline Input KeyInput(Qt::Key key, QString text) { return {key, std::move(text), nullptr}; }
-inline Input ClickInput(QWidget* control) { return {Qt::Key_unknown, QString(), control}; }
+inline Input KeyInput(Qt::Key key, QString text) {
+  return {Input::Kind::kKey, key, std::move(text), nullptr};
+}
+inline Input ClickInput(QWidget* control) {
+  return {Input::Kind::kClick, Qt::Key_unknown, QString(), control};
+}
+inline Input CommitInput(QString text) {
+  return {Input::Kind::kCommit, Qt::Key_unknown, std::move(text), nullptr};
+}
+inline Input CloseInput() { return {Input::Kind::kClose, Qt::Key_unknown, QString(), nullptr}; }
 
 // Sends the inputs to the window as the window system sends them, one after another
 // without the event loop running in between: as input that reaches a busy program, all

@@ -2,12 +2,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QEventLoop;
 
 namespace platform::ui {
 
 class Application;
+class HeldInput;
 
 // A form of the window library: a top-level window with a caption and a resizable frame,
 // no system menu and no minimise or maximise button, which a close request from the window
@@ -36,7 +38,8 @@ class Form : public QWidget {
   // Closes the form. Shown modally: only marks the showing to end; FormClose runs when it
   // ends, after the calling handler. Otherwise FormClose runs now and the form hides; the
   // main form's closing ends the event loop after the current handler returns. A close
-  // request from the window system (Alt+F4, WM_DELETE_WINDOW) does the same.
+  // request from the window system (Alt+F4, WM_DELETE_WINDOW) does the same, once the
+  // input that came before it has been handled (Held).
   void Close();
 
   // Shows the form modally and returns when its showing ends (after FormClose has run).
@@ -46,6 +49,11 @@ class Form : public QWidget {
   // Wraps an event handler so that it runs in the application's guard; for connecting
   // control signals: connect(button, &QPushButton::clicked, this, Handler([this] {...})).
   std::function<void()> Handler(std::function<void()> handler);
+
+  // The form's input while an exit hook of one of its fields is owed: keys, mouse,
+  // wheel, input-method events and the close request wait for the hook, in the order they
+  // came (held_input.h, for the window library's fields).
+  HeldInput& Held() { return *held_; }
 
  protected:
   // Runs once, while Application::CreateForm creates the form, before it is shown.
@@ -64,9 +72,11 @@ class Form : public QWidget {
   void EndShowing();
 
   Application& app_;
+  std::unique_ptr<HeldInput> held_;
   bool screen_centered_ = false;
   bool activated_ = false;
   QEventLoop* modal_loop_ = nullptr;
+  bool showing_ends_ = false;  // Close() has marked the modal showing to end
 };
 
 }  // namespace platform::ui

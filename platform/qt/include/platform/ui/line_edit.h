@@ -49,8 +49,9 @@ class LineEdit : public QLineEdit {
   // release reaches any control: the click on the control that took the focus completes
   // after the hook, unless the hook opened a modal box (a message, an error); then that
   // click is dropped, and a button that took the focus lets go as the box opens.
-  // Input for the window that arrives while the hook is owed (keys typed ahead, a click)
-  // waits until it has run and then goes where the focus is, or the pointer (HeldInput).
+  // In a form, the form's input that arrives while the hook is owed (keys typed ahead, a
+  // click, input-method commits, the close request) waits until it has run and then goes
+  // where the focus is, or the pointer (Form::Held).
   void SetExitHook(std::function<void()> hook) { exit_ = std::move(hook); }
 
   // The field's text in code page 936. The validator has made sure it converts.
