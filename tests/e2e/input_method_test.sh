@@ -29,6 +29,9 @@ done
 [[ -f /usr/share/fcitx5/inputmethod/pinyin.conf ]] ||
   e2e_fail "fcitx5's pinyin engine is not installed (package fcitx5-pinyin)"
 e2e_lsan_suppressions
+# Whole stacks for what the program allocates: fcitx5's libraries keep no frame pointers,
+# and a leak of theirs is known by their frames only (lsan.supp).
+export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=12${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 e2e_start_x
 e2e_start_wm
 
