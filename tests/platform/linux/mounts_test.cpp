@@ -1,9 +1,11 @@
 // A full disk and a write-protected disk, on real tmpfs mounts.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <string>
 
+#include "platform/drive.h"
 #include "platform/file_services.h"
 #include "test_support/drives.h"
 
@@ -61,6 +63,72 @@ TEST(WriteProtectedDisk, ChangesGiveWriteProtectAndReadingStillWorks) {
 
   mount->RemountReadWrite();
   EXPECT_EQ(fs->DeleteFile("A:\\RUN.TAG"), kErrorSuccess);
+}
+
+}  // namespace
+
+namespace {
+
+// The floppy's mount point: a disk only while a file system is mounted on it, and what a
+// held drive does when the disk goes between two steps.
+class MountPointDrive : public testing::Test {
+ protected:
+  MountPointDrive() {
+    std::filesystem::create_directory(point_);
+    drive_.root = point_;
+    drive_.must_be_mount_point = true;
+  }
+  ~MountPointDrive() override {
+    while (umount2(point_.c_str(), MNT_DETACH) == 0) {
+    }
+  }
+  void Mount() {
+    ASSERT_EQ(mount("tmpfs", point_.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0)
+        << "mounting tmpfs needs root";
+  }
+
+  test_support::TempDir parent_{"point"};
+  std::filesystem::path point_ = parent_.path() / "floppy0";
+  DriveA drive_;
+};
+
+TEST_F(MountPointDrive, TheBareFolderIsNoDiskAndNothingIsCreatedInIt) {
+  auto fs = MakeFileServices(drive_);
+  std::uint32_t bits = 0;
+  EXPECT_EQ(fs->GetFileAttributes("A:\\", bits), kErrorNotReady);
+  EXPECT_EQ(fs->HoldDrive(), kErrorNotReady);
+  FileHandle handle = kInvalidFileHandle;
+  EXPECT_EQ(fs->CreateFile("A:\\probe", FileAccess::kWrite, Disposition::kCreateNew, handle),
+            kErrorNotReady);
+  EXPECT_EQ(fs->CreateDirectory("A:\\Source"), kErrorNotReady);
+  EXPECT_TRUE(std::filesystem::is_empty(point_));
+  Mount();
+  EXPECT_EQ(fs->GetFileAttributes("A:\\", bits), kErrorSuccess);
+  EXPECT_EQ(bits, kAttrDirectory);
+}
+
+// Taken off between two steps of a held drive, the disk still takes the later steps
+// (where Linux keeps a lazily unmounted file system while it is open); they never reach
+// the bare folder. Once released, the drive is empty.
+TEST_F(MountPointDrive, AHeldDriveKeepsItsDiskAcrossAnUnmount) {
+  Mount();
+  auto fs = MakeFileServices(drive_);
+  ASSERT_EQ(fs->HoldDrive(), kErrorSuccess);
+  ASSERT_EQ(fs->CreateDirectory("A:\\Source"), kErrorSuccess);
+  ASSERT_EQ(umount2(point_.c_str(), MNT_DETACH), 0);
+  FileHandle handle = kInvalidFileHandle;
+  ASSERT_EQ(
+      fs->CreateFile("A:\\Source\\probe", FileAccess::kWrite, Disposition::kCreateNew, handle),
+      kErrorSuccess);
+  EXPECT_EQ(fs->CloseHandle(handle), kErrorSuccess);
+  EXPECT_EQ(fs->FlushFolder("A:\\Source"), kErrorSuccess);
+  EXPECT_EQ(fs->MoveFileEx("A:\\Source\\probe", "A:\\Source\\moved", kMoveFileWriteThrough),
+            kErrorSuccess);
+  EXPECT_EQ(fs->DeleteFile("A:\\Source\\moved"), kErrorSuccess);
+  fs->ReleaseDrive();
+  EXPECT_TRUE(std::filesystem::is_empty(point_));
+  std::uint32_t bits = 0;
+  EXPECT_EQ(fs->GetFileAttributes("A:\\Source", bits), kErrorNotReady);
 }
 
 }  // namespace
