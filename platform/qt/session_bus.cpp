@@ -216,27 +216,26 @@ bool BusAnswers(const BusSocket& bus, Clock::time_point deadline) {
   const Socket socket;
   const int fd = socket.fd();
   if (fd < 0 || !Connect(fd, bus, deadline)) return false;
-  // EXTERNAL: the peer's user, as the kernel tells the bus, named in hex digits of
-  // its decimal form.
-  std::string auth("\0AUTH EXTERNAL ", 15);
-  for (const char digit : std::to_string(::getuid())) (auth += '3') += digit;
-  auth += "\r\n";
-  std::string line;
-  if (!SendAll(fd, auth, deadline) ||
-      !ReceiveUntil(
-          fd, line, [](const std::string& got) { return got.find("\r\n") != got.npos; },
-          deadline) ||
-      line.rfind("OK ", 0) != 0) {
-    return false;
-  }
-  std::string reply;
-  if (!SendAll(fd, "BEGIN\r\n" + HelloCall(), deadline) ||
-      !ReceiveUntil(
-          fd, reply, [](const std::string& got) { return got.size() >= 16; }, deadline)) {
+  // EXTERNAL: the peer's user, as the kernel tells the bus, named in hex digits of its
+  // decimal form. The authentication, BEGIN and the Hello call go in one write, as a
+  // bus takes them: one round trip to the bus instead of two.
+  std::string handshake("\0AUTH EXTERNAL ", 15);
+  for (const char digit : std::to_string(::getuid())) (handshake += '3') += digit;
+  handshake += "\r\nBEGIN\r\n" + HelloCall();
+  // The bus's answer: "OK <guid>" on a line, then the first message, whose header is 16
+  // bytes at least.
+  std::string answer;
+  auto complete = [](const std::string& got) {
+    const auto line_end = got.find("\r\n");
+    return line_end != std::string::npos &&
+           (got.rfind("OK ", 0) != 0 || got.size() >= line_end + 2 + 16);
+  };
+  if (!SendAll(fd, handshake, deadline) || !ReceiveUntil(fd, answer, complete, deadline) ||
+      answer.rfind("OK ", 0) != 0) {
     return false;
   }
   // The first message back answers the call: a method return (2), not an error (3).
-  return reply[1] == 2;
+  return answer[answer.find("\r\n") + 2 + 1] == 2;
 }
 
 void SettleSessionBus(Clock::time_point deadline) {
