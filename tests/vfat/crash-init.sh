@@ -8,6 +8,10 @@
 #   exam_crash=damaged   /dev/vda is a damaged exam disk: mounts it, reads every folder
 #                        (where the kernel finds the damage and remounts the disk
 #                        read-only), then runs the probe's damaged phase, a login, twice.
+#   exam_crash=states    /dev/vda holds exam_crash_count floppy images end to end (states
+#                        crash_replay.py rebuilt): mounts each in turn through a loop
+#                        device with exam_crash_opts and prints what the kernel shows of
+#                        it ("slot N: state: ...", the probe's state phase).
 #   exam_crash=timing    /dev/vda is an exam disk: mounts it with exam_crash_opts and
 #                        times the record's write (the probe's timing phase) and a whole
 #                        run (tag, record, tag removed; the crash-login phase, with
@@ -21,12 +25,13 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 
-mode=login opts=utf8 writeback=default
+mode=login opts=utf8 writeback=default count=0
 for word in $(cat /proc/cmdline); do
   case $word in
   exam_crash=*) mode=${word#*=} ;;
   exam_crash_opts=*) opts=${word#*=} ;;
   exam_crash_writeback=*) writeback=${word#*=} ;;
+  exam_crash_count=*) count=${word#*=} ;;
   esac
 done
 echo "crash-vm: $mode, mount options $opts, writeback $writeback"
@@ -91,6 +96,22 @@ damaged_boot() {
   umount "$drive" || fail "umount $drive"
 }
 
+states_boot() {
+  slot=0
+  while [ "$slot" -lt "$count" ]; do
+    losetup -o $((slot * 1474560)) /dev/loop0 /dev/vda || { fail "losetup of slot $slot"; return; }
+    if mount -t vfat -o "uid=0,gid=0,shortname=mixed,$opts" /dev/loop0 "$drive" 2>/dev/null; then
+      echo "slot $slot: $(EXAM_LOGIN_DRIVE_A=$drive /probe state)"
+      umount "$drive" || fail "umount of slot $slot"
+    else
+      echo "slot $slot: state: not mountable"
+    fi
+    losetup -d /dev/loop0 || fail "losetup -d after slot $slot"
+    slot=$((slot + 1))
+  done
+  echo "crash-vm: $count states looked at"
+}
+
 timing_boot() {
   mount_disk || { fail "mount -t vfat $opts /dev/vda"; return; }
   EXAM_LOGIN_DRIVE_A=$drive /probe timing || fail "the timing phase"
@@ -107,6 +128,7 @@ else
   login) login_boot ;;
   damaged) damaged_boot ;;
   timing) timing_boot ;;
+  states) states_boot ;;
   *) fail "unknown boot $mode" ;;
   esac
 fi

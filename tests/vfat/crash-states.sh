@@ -4,7 +4,10 @@
 # then rebuilds from the log every state a power cut could have left on a disk with a
 # volatile write cache, and checks each (crash_replay.py): after the login call returned,
 # the whole new record; before it, no record, the earlier one or the whole new one, and
-# never a state in which exam-login's start finds a login that is not one.
+# never a state in which exam-login's start finds a login that is not one. The rules are
+# checked twice: on the host, with mtools reading each state; and in a second VM, which
+# mounts every distinct state and reads it as the kernel shows it to exam-login
+# (crash_kernel_check.py).
 #
 # A run covers configurations DISK:OPTIONS:WRITEBACK, each one boot:
 #   DISK       fresh (an empty FAT12 floppy), source (with an empty A:\Source), earlier
@@ -76,7 +79,7 @@ echo "crash states: kernel $vm_kernel, work folder $work"
 vm_root_begin "$work/initramfs" "$script_dir/crash-init.sh"
 cp "$probe" "$vm_root/probe"
 chmod 755 "$vm_root/probe"
-vm_add_modules virtio_ring virtio virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii nls_iso8859-1 nls_utf8
+vm_add_modules virtio_ring virtio virtio_pci virtio_blk loop fat vfat nls_cp437 nls_ascii nls_iso8859-1 nls_utf8
 vm_add_gconv
 vm_pack "$work/initramfs.cpio"
 
@@ -171,7 +174,36 @@ for name in "${names[@]}"; do
   $python "$script_dir/crash_replay.py" --log "$dir/log.bin" --base "$dir/base.img" \
     --new "$work/record.expected" --earlier "$work/earlier.expected" --probe "$probe" \
     --exam-disk "$exam_disk" --label "$name" --bound "$bound" $sectors --jobs "$jobs" \
-    --json "$dir/summary.json" --keep "$work/bad" --samples "$work/samples" || failures=$((failures + 1))
+    --json "$dir/summary.json" --keep "$work/bad" --samples "$work/samples" \
+    --pack "$dir/states.pack" || failures=$((failures + 1))
+done
+
+# What the kernel shows of each distinct state: one VM per login mounts them all in turn.
+running=0
+for name in "${names[@]}"; do
+  IFS=: read -r _ opts _ _ <<<"$name"
+  dir=$work/${name//:/-}
+  count=$($python -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$dir/states.pack.json")
+  vm_boot "$work/initramfs.cpio" "$dir/states.console" \
+    "exam_crash=states exam_crash_opts=${opts//+/,} exam_crash_count=$count" "$timeout_s" \
+    -drive "file=$dir/states.pack,format=raw,if=virtio,cache=unsafe" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+for name in "${names[@]}"; do
+  dir=$work/${name//:/-}
+  if ! vm_booted "$dir/states.console" "$name states" 2>/dev/null ||
+    ! grep -qx 'crash-vm: PASS' "$dir/states.console"; then
+    echo "crash states: FAIL: the VM looking at the states of $name did not complete (console: $dir/states.console)" >&2
+    failures=$((failures + 1))
+    continue
+  fi
+  $python "$script_dir/crash_kernel_check.py" "$name" "$dir/states.pack.json" "$dir/states.console" ||
+    failures=$((failures + 1))
 done
 $python "$script_dir/crash_table.py" "$work"/*/summary.json
 

@@ -21,7 +21,7 @@ The file-system damage fsck.fat finds is tabulated by kind, not judged.
 
 Usage: crash_replay.py --log LOG --base IMAGE --new RECORD --earlier RECORD
          --probe PROBE --exam-disk EXAM_DISK --label TEXT [--bound N] [--sectors]
-         [--jobs N] [--json OUT] [--keep DIR] [--samples DIR]
+         [--jobs N] [--json OUT] [--keep DIR] [--samples DIR] [--pack FILE]
 Exit status 0 when every state keeps the rules, 1 when one does not, 2 on bad input.
 """
 
@@ -229,6 +229,8 @@ def main():
     parser.add_argument("--json")
     parser.add_argument("--keep", help="a folder for the images of the states with problems")
     parser.add_argument("--samples", help="a folder for one image of each kind of damage")
+    parser.add_argument("--pack", help="every distinct state's image, end to end, for the VM "
+                        "to look at (crash_kernel_check.py); its index goes to PACK.json")
     args = parser.parse_args()
     args.scratch = tempfile.mkdtemp(prefix="crash-replay.")
 
@@ -286,6 +288,17 @@ def main():
                 with open(os.path.join(args.keep, f"{args.label}-{digest[:10]}.img"), "wb") as f:
                     f.write(images[digest])
             seen.add(digest)
+
+    if args.pack:
+        sides = collections.defaultdict(set)
+        for number, _, digest in state_list:
+            sides[digest].add("after" if number >= success_epoch else "before")
+        with open(args.pack, "wb") as f:
+            for image in images.values():
+                f.write(image)
+        with open(args.pack + ".json", "w") as f:
+            json.dump([{"digest": d, "sides": sorted(sides[d]), "host": verdicts[d]["record"],
+                        "host_login": verdicts[d]["login_at_start"]} for d in images], f)
 
     writes = sum(len(e) for e in epochs)
     print(f"{args.label}: {writes} writes in {len(epochs)} flush epochs, success in epoch "

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "checks.h"
 #include "disk/exam_disk.h"
 #include "disk/io_error.h"
 #include "disk/login_record.h"
+#include "fat_view.h"
 
 namespace vfat_probe {
 namespace {
@@ -65,6 +67,21 @@ int CrashLogin(platform::FileServices& files, std::string_view marker_device) {
 
 int LoginAtStart(platform::FileServices& files) {
   std::printf("login at start: %s\n", disk::LoginRecordExists(files) ? "yes" : "no");
+  return EXIT_SUCCESS;
+}
+
+int KernelState(platform::FileServices& files, const std::filesystem::path& root) {
+  const std::optional<std::string> bytes = FileBytes(root / "Source" / "test20.nam");
+  std::string record = "none";
+  if (bytes == ExpectedRecord(kTicket, kName, kPaperCode)) {
+    record = "new";
+  } else if (bytes == ExpectedRecord(kEarlierTicket, kEarlierName, kEarlierPaperCode)) {
+    record = "earlier";
+  } else if (bytes) {
+    record = "other (" + std::to_string(bytes->size()) + " bytes)";
+  }
+  std::printf("state: record %s, login at start %s\n", record.c_str(),
+              disk::LoginRecordExists(files) ? "yes" : "no");
   return EXIT_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 #include "platform/file_services.h"
@@ -17,6 +18,11 @@ int CrashLogin(platform::FileServices& files, std::string_view marker_device);
 // "login-at-start": prints "login at start: yes" when exam-login's start would find a
 // login on the drive (and close its welcome window), else "login at start: no".
 int LoginAtStart(platform::FileServices& files);
+
+// "state": prints "state: record R, login at start Y" for the drive as the kernel shows
+// it: R is "none", "new" or "earlier" (the records of checks.h), or "other (N bytes)", and
+// Y is "yes" or "no" as for "login-at-start".
+int KernelState(platform::FileServices& files, const std::filesystem::path& root);
 
 // "damaged": a run on a disk the kernel may find damaged: the tag placed, the start's
 // check for a login, the record written. Prints each step's outcome ("ok" or the Windows

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                  "usage: EXAM_LOGIN_DRIVE_A=MOUNT %s disk|readonly|leave-tag|full|timing|write\n"
                  "       EXAM_LOGIN_DRIVE_A=MOUNT %s cut OPERATION CALL\n"
                  "       EXAM_LOGIN_DRIVE_A=MOUNT %s crash-login MARKER-DEVICE\n"
-                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s login-at-start|damaged\n"
+                 "       EXAM_LOGIN_DRIVE_A=MOUNT %s login-at-start|state|damaged\n"
                  "       %s stick DEVICE\n"
                  "       %s write\n",
                  argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     if (phase == "cut") return vfat_probe::CutDuringWrite(*d.files, argv[2], std::atoi(argv[3]));
     if (phase == "crash-login") return vfat_probe::CrashLogin(*d.files, argv[2]);
     if (phase == "login-at-start") return vfat_probe::LoginAtStart(*d.files);
+    if (phase == "state") return vfat_probe::KernelState(*d.files, d.root);
     if (phase == "damaged") return vfat_probe::DamagedRun(*d.files);
   } catch (const std::exception& e) {
     std::printf("FAIL: phase %s stopped: %s\n", argv[1], e.what());
