@@ -8,10 +8,11 @@ boxes() { grep -E '^\[(message|error)\] ' "$log" || true; }
 # expect_box LINE [click]: the next box is LINE; it is on the screen, and Enter (or a
 # click on its OK button) dismisses it. Returns once the box is gone and the focus is
 # back on $DIALOG (or the dialog closed, or the program ended, as the box's answer may
-# make it).
+# make it). BOX_WAIT (default 10) is how many seconds the box may take to come: a case
+# whose handler first works through a large field sets it higher.
 expect_box() {
   local want=$1 how=${2:-enter} line=
-  e2e_wait_until 10 eval 'line=$(boxes | sed -n "$((seen + 1))p"); [[ -n $line ]]' || true
+  e2e_wait_until "${BOX_WAIT:-10}" eval 'line=$(boxes | sed -n "$((seen + 1))p"); [[ -n $line ]]' || true
   [[ $line == "$want" ]] || e2e_fail "$case: box $((seen + 1)) was '${line:-none}', expected '$want'"
   seen=$((seen + 1))
   local box

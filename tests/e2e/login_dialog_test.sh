@@ -475,7 +475,8 @@ case $case in
     type_ascii vb1
     keys Return
     keys Return
-    expect_box '[error] I/O error 112.'
+    # Checking and writing a 1 MiB name cell by cell takes seconds on a loaded machine.
+    BOX_WAIT=60 expect_box '[error] I/O error 112.'
     no_record "$mnt"
     tag_there "$mnt"
     still_running
