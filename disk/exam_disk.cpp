@@ -52,6 +52,8 @@ RecordState LoginRecordState(platform::FileServices& fs) {
 }
 
 TagPlacement PlaceRunTag(platform::FileServices& fs) {
+  // Every step works on the disk the first one found.
+  const platform::DriveHold hold(fs);
   platform::FileHandle handle = platform::kInvalidFileHandle;
   if (const platform::WinError err = fs.CreateFile(kRunTagPath, platform::FileAccess::kWrite,
                                                    platform::Disposition::kCreateNew, handle);
@@ -75,6 +77,11 @@ TagPlacement PlaceRunTag(platform::FileServices& fs) {
   if (err == platform::kErrorSuccess && written != bytes.size()) {
     err = kShortWrite;
   }
+  // The cluster the line took is in the FAT on the disk before the tag's entry can name
+  // it: the root's flush writes the FAT while that entry still says the tag is empty, and
+  // the entry follows whenever the system writes it. A cut never leaves the tag's entry
+  // naming a free cluster, which the system would take for damage.
+  if (err == platform::kErrorSuccess) err = fs.FlushFolder(kDiskRoot);
   if (err != platform::kErrorSuccess) {
     (void)fs.CloseHandle(handle);
     throw InOutError(err);

@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
             "Write112", {FaultOp::kWrite, 1, WinError{112}}, WinError{112}, "I/O error 112", true},
         TagFaultCase{
             "WriteShort", {FaultOp::kWrite, 1, {}, true}, WinError{101}, "Disk full", true},
+        TagFaultCase{"FlushRoot21",
+                     {FaultOp::kFlushFolder, 1, WinError{21}},
+                     WinError{21},
+                     "I/O error 21",
+                     true},
         TagFaultCase{
             "Close21", {FaultOp::kClose, 1, WinError{21}}, WinError{21}, "I/O error 21", true}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -53,8 +53,10 @@ enum class [[nodiscard]] TagPlacement{
 };
 
 // Creates the tag only where there is none, so that of copies started together on one
-// disk exactly one places it. Raises InOutError for a failed create, write or close (the
-// file is closed before), and for a folder named RUN.TAG.
+// disk exactly one places it. The root folder is flushed before the tag is closed, so that
+// the tag's cluster is in the FAT on the disk before its entry names it. Raises
+// InOutError for a failed create, write, flush or close (the file is closed before), and
+// for a folder named RUN.TAG.
 TagPlacement PlaceRunTag(platform::FileServices& fs);
 // Never raises: gives kErrorSuccess when no tag is left on the disk (there was none, or it
 // was removed and the root folder flushed, so that a disk taken out once the program has
