@@ -96,7 +96,7 @@ boxes_seen=0
 # expect_box LINE: the next box is LINE, shows centred and active without being asked,
 # goes on Enter and leaves the focus to the dialog.
 expect_box() {
-  local line= box
+  local line='' box
   wait_for 10 "box $((boxes_seen + 1))" eval \
     'line=$(grep -E "^\[(message|error)\] " "$log" | sed -n "$((boxes_seen + 1))p"); [[ -n $line ]]'
   [[ $line == "$1" ]] || fail "box $((boxes_seen + 1)) was '$line', expected '$1'"
