@@ -115,6 +115,9 @@ _e2e_cleanup() {
     pid=${_e2e_pids[i]}
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
+      # A process that does not end on SIGTERM within 5 s (fluxbox can hang in its
+      # handler) is killed: the test's shell must not wait for it for good.
+      _e2e_poll 5 "! _e2e_running $pid" || kill -9 "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
     fi
   done
@@ -124,6 +127,12 @@ _e2e_cleanup() {
     rm -rf "$E2E_TMP"
   fi
   exit "$rc"
+}
+# True while PID runs: it is there and not a zombie waiting for its parent.
+_e2e_running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z ]]
 }
 trap _e2e_cleanup EXIT
 trap 'exit 130' INT
