@@ -18,9 +18,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a window manager that says it answers frame-extent requests gets to do so:
-// it answers within one pass of its event loop, a few milliseconds even on a loaded
-// machine; beyond this the window shows with the frame guessed.
+// How long a window manager that says it answers frame-extent requests gets to do so.
+// Those that answer do so within a pass or two of their event loop (on Xvfb: icewm
+// 0.4 ms, openbox 1 ms, mutter 6 ms and at times over 100 ms); fluxbox lists the request
+// but leaves it unanswered, and its first window waits this long once. Beyond it the
+// window shows with the frame guessed and is centred again once framed.
 constexpr std::chrono::milliseconds kAnswerTime{250};
 
 struct FreeReply {
