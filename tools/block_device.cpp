@@ -63,18 +63,6 @@ bool IsSwap(const BlockDevice& device) {
 
 }  // namespace
 
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 std::optional<BlockDevice> BlockDeviceByNumber(unsigned major, unsigned minor) {
   BlockDevice wanted{"", major, minor};
   const fs::path folder = SysfsFolder(wanted);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/win_error.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace platform::linux_impl {
 

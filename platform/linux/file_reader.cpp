@@ -11,7 +11,7 @@
 #include "entry_kind.h"
 #include "open_entry.h"
 #include "platform/errno_error.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace platform::linux_impl {
 namespace {

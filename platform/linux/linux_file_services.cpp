@@ -20,7 +20,7 @@
 #include "open_entry.h"
 #include "platform/dos_attributes.h"
 #include "platform/errno_error.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {

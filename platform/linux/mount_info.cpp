@@ -7,18 +7,6 @@ namespace {
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
-// The n-th space-separated field of a mountinfo line (fields never contain raw spaces).
-std::string_view Field(std::string_view line, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t space = line.find(' ', start);
-    if (space == std::string_view::npos) return {};
-    start = space + 1;
-  }
-  const std::size_t end = line.find(' ', start);
-  return line.substr(start, end == std::string_view::npos ? line.size() - start : end - start);
-}
-
 }  // namespace
 
 std::string DecodeMountInfoPath(std::string_view field) {
@@ -35,18 +23,6 @@ std::string DecodeMountInfoPath(std::string_view field) {
     }
   }
   return out;
-}
-
-bool MountInfoHasMountPoint(std::string_view mountinfo, std::string_view mount_point) {
-  while (!mountinfo.empty()) {
-    const std::size_t newline = mountinfo.find('\n');
-    const std::string_view line = mountinfo.substr(0, newline);
-    mountinfo =
-        newline == std::string_view::npos ? std::string_view() : mountinfo.substr(newline + 1);
-    const std::string_view field = Field(line, 4);
-    if (!field.empty() && DecodeMountInfoPath(field) == mount_point) return true;
-  }
-  return false;
 }
 
 }  // namespace platform

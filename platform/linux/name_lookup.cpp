@@ -8,7 +8,7 @@
 
 #include "eintr.h"
 #include "platform/ascii_case.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace platform::linux_impl {
 

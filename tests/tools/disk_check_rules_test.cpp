@@ -64,11 +64,15 @@ TEST(MountInfo, TheLastMountAtAFolderIsTheOneSeen) {
   const auto mounts = exam_disk::ParseMountInfo(
       "20 1 0:5 / /media/floppy0 rw - tmpfs tmpfs rw\n"
       "21 1 8:1 / /media/floppy01 rw - vfat /dev/sda1 rw\n"
-      "22 20 8:17 / /media/floppy0 rw - vfat /dev/sdb1 rw,utf8\n");
+      "22 20 8:17 / /media/floppy0 rw - vfat /dev/sdb1 rw,utf8\n"
+      "23 1 254:0 /media/exam /mnt/bind rw - ext4 /dev/vda rw\n");
   const auto seen = exam_disk::MountAt(mounts, "/media/floppy0");
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->source, "/dev/sdb1");
   EXPECT_FALSE(exam_disk::MountAt(mounts, "/media"));
+  // A bind mount's root field names no mount point.
+  EXPECT_FALSE(exam_disk::MountAt(mounts, "/media/exam"));
+  EXPECT_TRUE(exam_disk::MountAt(mounts, "/mnt/bind"));
 }
 
 struct OptionsCase {

@@ -33,31 +33,11 @@ TEST(DriveFromEnvironment, NamedFolderOrTheFloppyMountPoint) {
   }
 }
 
-constexpr const char* kMountInfo =
-    "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-    "31 22 0:27 / /media/exam\\040disk rw,nosuid shared:9 - tmpfs tmpfs rw,size=64k\n"
-    "32 22 0:28 /media/floppy0 /mnt/bind rw - ext4 /dev/vda rw\n"
-    "33 22 0:29 / /odd\\134name\\011x rw - tmpfs tmpfs rw";
-
-TEST(MountInfo, FindsMountPointsByTheirFifthFieldDecoded) {
-  const struct {
-    const char* mount_point;
-    bool listed;
-  } cases[] = {
-      {"/", true},
-      {"/media/exam disk", true},
-      {"/media/exam\\040disk", false},  // the escape is the kernel's, not the name
-      {"/media/floppy0", false},        // only a root field of a bind mount
-      {"/mnt/bind", true},
-      {"/odd\\name\tx", true},
-      {"/media", false},
-      {"rw", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(MountInfoHasMountPoint(kMountInfo, c.mount_point), c.listed) << c.mount_point;
-  }
+TEST(MountInfo, PathFieldsHaveTheKernelsEscapesUndone) {
+  EXPECT_EQ(DecodeMountInfoPath("/media/exam\\040disk"), "/media/exam disk");
+  EXPECT_EQ(DecodeMountInfoPath("/odd\\134name\\011x"), "/odd\\name\tx");
+  // An escape cut short is kept as it stands.
   EXPECT_EQ(DecodeMountInfoPath("a\\012b\\134\\04"), "a\nb\\\\04");
-  EXPECT_FALSE(MountInfoHasMountPoint("", "/"));
 }
 
 // Every call of the services, with an argument that would succeed on a disk.

@@ -6,24 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace exam_disk {
 
 // Owns one file descriptor and closes it when it goes.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd();
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using Fd = platform::linux_impl::UniqueFd;
 
 // A block device as the kernel names it.
 struct BlockDevice {
