@@ -305,11 +305,11 @@ e2e_start_gnome_wayland() {
   chmod 0700 "$XDG_RUNTIME_DIR"
   local session="$E2E_TMP/gnome-session.env" log="$E2E_TMP/mutter.log"
   # mutter runs the command given after -- in the session, with its displays set: that
-  # command writes them down and stays.
+  # command writes them down and stays as long as mutter (its parent) runs.
   e2e_bg env -u DISPLAY mutter --wayland --headless \
     --virtual-monitor "${E2E_SCREEN:-1024x768}" --wayland-display="wayland-e2e-$$" -- \
     bash -c 'env | grep -E "^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY)=" | sed "s/^/export /" >"$0.new" &&
-      mv "$0.new" "$0" && exec sleep infinity' "$session" >"$log" 2>&1
+      mv "$0.new" "$0" && exec tail --pid="$PPID" -f /dev/null' "$session" >"$log" 2>&1
   E2E_WM_PID=$E2E_PID
   _e2e_poll 30 "[[ -s '$session' ]] || ! kill -0 $E2E_WM_PID 2>/dev/null" && [[ -s $session ]] ||
     e2e_fail "mutter did not start a Wayland session within 30 s: $(tail -5 "$log")"
