@@ -141,13 +141,15 @@ vm_pack() { # OUT
   (cd "$vm_root" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --quiet) >"$1"
 }
 
+# no_timer_check: on a loaded host an emulated CPU can be too slow for the kernel's early
+# check of the IO-APIC timer, which then panics ("IO-APIC + timer doesn't work").
 vm_boot() { # INITRD LOG APPEND TIMEOUT QEMU-ARGS...
   local initrd=$1 log=$2 append=$3 limit=$4 rc=0
   shift 4
   timeout -k 10 "$limit" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
     -nodefaults -no-user-config -display none -serial stdio -no-reboot \
     -kernel "$vm_kernel" -initrd "$initrd" \
-    -append "console=ttyS0 quiet panic=-1 $append" \
+    -append "console=ttyS0 quiet panic=-1 no_timer_check $append" \
     "$@" </dev/null >"$log.raw" 2>&1 || rc=$?
   tr -d '\r' <"$log.raw" >"$log"
   echo "$rc" >"$log.status"
