@@ -5,12 +5,19 @@
 // descendant carrying WM_STATE. The message travels as a ClientMessage of type
 // POSTED_MESSAGE, format 32: l[0] message, l[1] first parameter, l[2] second.
 //
-// The lookup runs on every start, so it must cost little more than connecting. It asks
-// its questions one tree level at a time: every request of a level is sent before the
-// first reply is read, so the walk costs one round trip per level of the tree (three or
-// four under a window manager) however many windows the desktop holds. What it reads is
-// bounded whatever other clients put on the display: the first few KiB of each
-// WM_CLASS, a few levels below each top-level window, and everything within the
+// The lookup runs on every start, so it must cost little more than connecting. The X
+// server writes every reply to the socket on its own, so each question costs this
+// program a few microseconds of waiting (about 6 on Xvfb), a round trip on an idle
+// machine as much as twenty questions. So the lookup asks each window only what its
+// place in the walk needs, in batches: every request of a batch is sent before the
+// first reply is read. The tops' map states; then, for the mapped ones, whether they
+// carry WM_STATE and their children; then, one tree level at a time, whether the
+// windows below the tops still without a client carry WM_STATE, and the windows'
+// children only for the tops still without one; last, WM_TRANSIENT_FOR and WM_CLASS of
+// each mapped top's client alone. Under a window manager that is seven round trips, the
+// connection's set-up and the post included, however many windows the desktop holds.
+// What it reads is bounded whatever other clients put on the display: the first few KiB
+// of each WM_CLASS, a few levels below each top-level window, and everything within the
 // connection's deadline.
 
 #include <xcb/xcb.h>
@@ -20,7 +27,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,23 +54,6 @@ constexpr std::uint32_t kClassRequestUnits = 1024;
 // end, and its top counts as its own client.
 constexpr int kClientSearchDepth = 16;
 
-// What the lookup needs to know of one window, asked for all at once.
-struct WindowFacts {
-  bool has_wm_state = false;
-  bool transient = false;
-  std::optional<std::string> wm_class;  // the start of an 8-bit WM_CLASS value
-  bool wm_class_complete = false;       // the value ends within what was read
-  std::vector<xcb_window_t> children;   // bottom to top
-};
-
-// The requests for one window's facts, sent but not yet answered.
-struct PendingFacts {
-  std::optional<xcb_get_property_cookie_t> wm_state;
-  xcb_get_property_cookie_t transient_for;
-  xcb_get_property_cookie_t wm_class;
-  xcb_query_tree_cookie_t tree;
-};
-
 class XcbWindowServices final : public WindowServices {
  public:
   XcbWindowServices() : display_(std::chrono::steady_clock::now() + kDisplayTimeout) {}
@@ -73,9 +62,12 @@ class XcbWindowServices final : public WindowServices {
     // A request the server has not answered yet may be dropped when the connection
     // closes right behind it (measured: about one posted message in twenty with Xvfb),
     // so a posted message is seen through before closing, as Xlib's XCloseDisplay does.
-    if (posted_ && Usable()) {
-      std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // The question went out with the message.
+    if (posted_seen_through_ && Usable()) {
+      std::free(xcb_get_input_focus_reply(connection_, *posted_seen_through_, nullptr));
     }
+    if (posted_message_atom_ && Usable())
+      xcb_discard_reply(connection_, posted_message_atom_->sequence);
   }
 
   XcbWindowServices(const XcbWindowServices&) = delete;
@@ -90,93 +82,123 @@ class XcbWindowServices final : public WindowServices {
     const xcb_atom_t wm_state = AtomOf(atom_cookie);
     const std::vector<xcb_window_t> top_windows = Children(root_tree);
 
-    // Level 0: the tops themselves, with their attributes.
+    // The mapped tops, bottom to top; an unmapped top is skipped and needs no client.
     struct Top {
       xcb_window_t window = 0;
-      bool viewable = false;
-      WindowFacts facts;        // of the top
       xcb_window_t client = 0;  // 0 while still looked for
-      WindowFacts client_facts;
     };
     std::vector<Top> tops;
-    tops.reserve(top_windows.size());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes;
-    std::vector<PendingFacts> pending;
-    for (const xcb_window_t window : top_windows) {
-      tops.emplace_back().window = window;
-      attributes.push_back(xcb_get_window_attributes(connection_, window));
-      pending.push_back(AskFacts(window, wm_state));
-    }
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-      Top& top = tops[i];
-      Reply<xcb_get_window_attributes_reply_t> reply(
-          xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
-      top.viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-      top.facts = ReadFacts(pending[i]);
-      // The top is its own client when it carries WM_STATE or no window manager ever
-      // named that atom; an unmapped top is skipped and needs no client.
-      if (!top.viewable || wm_state == XCB_ATOM_NONE || top.facts.has_wm_state) {
-        top.client = top.window;
-        top.client_facts = top.facts;
+    {
+      std::vector<xcb_get_window_attributes_cookie_t> attributes;
+      attributes.reserve(top_windows.size());
+      for (const xcb_window_t window : top_windows) {
+        attributes.push_back(xcb_get_window_attributes(connection_, window));
+      }
+      for (std::size_t i = 0; i < top_windows.size(); ++i) {
+        const auto reply = Answer(attributes[i], xcb_get_window_attributes_reply);
+        if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) tops.push_back({top_windows[i]});
       }
     }
 
-    // Breadth first below every top still without a client, at most kClientSearchDepth
-    // levels down, all tops' windows of one depth in one batch. A level lists each top's windows in
-    // the order a queue would visit them, so the first with WM_STATE in a top's part of a level is
-    // the one a breadth-first search from that top finds.
+    // Breadth first from every top, at most kClientSearchDepth levels down, all tops'
+    // windows of one depth in one batch. A level lists each top's windows in the order a
+    // queue would visit them, so the first with WM_STATE in a top's part of a level is the
+    // one a breadth-first search from that top finds. A top is its own client when it
+    // carries WM_STATE or no window manager ever named that atom; the tops' children are
+    // asked for along with their WM_STATE, as under a window manager hardly a top carries
+    // it, while below them the client is mostly found at the first level, so the
+    // children of a deeper level are asked for only for the tops still without a client.
     struct Entry {
       std::size_t top;
       xcb_window_t window;
     };
     std::vector<Entry> level;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-      if (tops[i].client != 0) continue;
-      for (const xcb_window_t child : tops[i].facts.children) level.push_back({i, child});
-    }
-    for (int depth = 1; depth <= kClientSearchDepth && !level.empty() && Usable(); ++depth) {
-      pending.clear();
-      for (const Entry& entry : level) pending.push_back(AskFacts(entry.window, wm_state));
-      std::vector<Entry> next;
-      for (std::size_t j = 0; j < level.size(); ++j) {
-        WindowFacts facts = ReadFacts(pending[j]);
-        Top& top = tops[level[j].top];
-        if (top.client != 0) continue;
-        if (facts.has_wm_state) {
-          top.client = level[j].window;
-          top.client_facts = std::move(facts);
+    if (wm_state == XCB_ATOM_NONE) {
+      for (Top& top : tops) top.client = top.window;
+    } else {
+      std::vector<xcb_get_property_cookie_t> states;
+      std::vector<xcb_query_tree_cookie_t> trees;
+      for (const Top& top : tops) {
+        states.push_back(AskProperty(top.window, wm_state, 0));
+        trees.push_back(xcb_query_tree(connection_, top.window));
+      }
+      for (std::size_t i = 0; i < tops.size(); ++i) {
+        if (HasProperty(states[i])) {
+          tops[i].client = tops[i].window;
+          DiscardReply(trees[i].sequence);
           continue;
         }
-        for (const xcb_window_t child : facts.children) next.push_back({level[j].top, child});
+        for (const xcb_window_t child : Children(trees[i])) level.push_back({i, child});
+      }
+    }
+    for (int depth = 1; depth <= kClientSearchDepth && !level.empty() && Usable(); ++depth) {
+      std::vector<xcb_get_property_cookie_t> states;
+      states.reserve(level.size());
+      for (const Entry& entry : level) states.push_back(AskProperty(entry.window, wm_state, 0));
+      for (std::size_t j = 0; j < level.size(); ++j) {
+        Top& top = tops[level[j].top];
+        if (HasProperty(states[j]) && top.client == 0) top.client = level[j].window;
       }
       // A found top's deeper windows are of no more interest.
-      std::erase_if(next, [&tops](const Entry& entry) { return tops[entry.top].client != 0; });
+      std::erase_if(level, [&tops](const Entry& entry) { return tops[entry.top].client != 0; });
+      if (depth == kClientSearchDepth) break;
+      std::vector<xcb_query_tree_cookie_t> trees;
+      trees.reserve(level.size());
+      for (const Entry& entry : level) trees.push_back(xcb_query_tree(connection_, entry.window));
+      std::vector<Entry> next;
+      for (std::size_t j = 0; j < level.size(); ++j) {
+        for (const xcb_window_t child : Children(trees[j])) next.push_back({level[j].top, child});
+      }
       level = std::move(next);
     }
     if (!Usable()) return std::nullopt;
 
-    // XQueryTree lists bottom to top; the topmost match wins, as on Windows.
-    for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
-      if (!top->viewable) continue;
-      if (top->client == 0) {  // no descendant within reach carries WM_STATE
-        top->client = top->window;
-        top->client_facts = std::move(top->facts);
+    // The clients' own facts, the atom of the message that may follow with them (asked
+    // for if it exists; a companion that listens for it has named it).
+    struct ClientFacts {
+      xcb_get_property_cookie_t transient_for;
+      xcb_get_property_cookie_t wm_class;
+    };
+    std::vector<ClientFacts> facts;
+    facts.reserve(tops.size());
+    for (Top& top : tops) {
+      if (top.client == 0) top.client = top.window;  // no descendant within reach carries WM_STATE
+      facts.push_back({AskProperty(top.client, XCB_ATOM_WM_TRANSIENT_FOR, 0),
+                       AskProperty(top.client, XCB_ATOM_WM_CLASS, kClassRequestUnits)});
+    }
+    if (posted_message_atom_) DiscardReply(posted_message_atom_->sequence);
+    posted_message_atom_ = InternAtom(/*only_if_exists=*/true);
+
+    // XQueryTree lists bottom to top; the topmost match wins, as on Windows. The replies
+    // are taken in the order they come, so none waits in a queue.
+    std::optional<NativeWindow> found;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      const bool transient = HasProperty(facts[i].transient_for);
+      const auto wm_class = Answer(facts[i].wm_class, xcb_get_property_reply);
+      if (transient || !wm_class || wm_class->type == XCB_ATOM_NONE || wm_class->format != 8) {
+        continue;
       }
-      const WindowFacts& client = top->client_facts;
-      if (client.transient || !client.wm_class) continue;
-      const auto window_class = x11::ClassPartOfWmClass(*client.wm_class, client.wm_class_complete);
+      const std::string_view value(
+          static_cast<const char*>(xcb_get_property_value(wm_class.get())),
+          static_cast<std::size_t>(xcb_get_property_value_length(wm_class.get())));
+      const auto window_class = x11::ClassPartOfWmClass(value, wm_class->bytes_after == 0);
       if (window_class && EqualIgnoringAsciiCase(*window_class, class_name)) {
-        return static_cast<NativeWindow>(top->client);
+        found = static_cast<NativeWindow>(tops[i].client);
       }
     }
-    return std::nullopt;
+    if (!Usable()) return std::nullopt;
+    return found;
   }
 
   void PostWindowMessage(NativeWindow window, std::uint32_t message, std::intptr_t wparam,
                          std::intptr_t lparam) override {
     if (!Usable()) return;
-    const xcb_atom_t type =
-        AtomOf(xcb_intern_atom(connection_, 0, std::strlen(kPostedMessage), kPostedMessage));
+    xcb_atom_t type = XCB_ATOM_NONE;
+    if (posted_message_atom_) {
+      type = AtomOf(*posted_message_atom_);
+      posted_message_atom_.reset();
+    }
+    if (type == XCB_ATOM_NONE) type = AtomOf(InternAtom(/*only_if_exists=*/false));
     if (type == XCB_ATOM_NONE) return;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -192,8 +214,10 @@ class XcbWindowServices final : public WindowServices {
     static_assert(sizeof event == 32);
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
+    // The question that sees the message through (see the destructor) goes with it.
+    if (posted_seen_through_) DiscardReply(posted_seen_through_->sequence);
+    posted_seen_through_ = xcb_get_input_focus(connection_);
     xcb_flush(connection_);
-    posted_ = true;
   }
 
  private:
@@ -203,12 +227,21 @@ class XcbWindowServices final : public WindowServices {
 
   // Errors (a window that vanished between listing and asking) come back in place of
   // the reply and read as "nothing there".
-  template <class Cookie, class ReplyFn>
-  auto Answer(Cookie cookie, ReplyFn reply_fn) {
+  template <class Cookie, class Value>
+  Reply<Value> Answer(Cookie cookie,
+                      Value* (*reply_fn)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
     xcb_generic_error_t* error = nullptr;
-    auto* reply = reply_fn(connection_, cookie, &error);
+    Value* reply = reply_fn(connection_, cookie, &error);
     std::free(error);
-    return Reply<std::remove_pointer_t<decltype(reply)>>(reply);
+    return Reply<Value>(reply);
+  }
+
+  // A reply (or error) that will not be read is dropped as it comes.
+  void DiscardReply(unsigned int sequence) { xcb_discard_reply(connection_, sequence); }
+
+  xcb_intern_atom_cookie_t InternAtom(bool only_if_exists) {
+    return xcb_intern_atom(connection_, only_if_exists ? 1 : 0, std::strlen(kPostedMessage),
+                           kPostedMessage);
   }
 
   xcb_atom_t AtomOf(xcb_intern_atom_cookie_t cookie) {
@@ -223,47 +256,25 @@ class XcbWindowServices final : public WindowServices {
     return {children, children + xcb_query_tree_children_length(reply.get())};
   }
 
-  PendingFacts AskFacts(xcb_window_t window, xcb_atom_t wm_state) {
-    PendingFacts pending{std::nullopt, {}, {}, {}};
-    if (wm_state != XCB_ATOM_NONE) {
-      pending.wm_state =
-          xcb_get_property(connection_, 0, window, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    }
-    pending.transient_for = xcb_get_property(connection_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR,
-                                             XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    pending.wm_class = xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS,
-                                        XCB_GET_PROPERTY_TYPE_ANY, 0, kClassRequestUnits);
-    pending.tree = xcb_query_tree(connection_, window);
-    return pending;
+  // The property's first UNITS 32-bit units; with 0, only whether the window has it.
+  xcb_get_property_cookie_t AskProperty(xcb_window_t window, xcb_atom_t property,
+                                        std::uint32_t units) {
+    return xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units);
   }
 
-  WindowFacts ReadFacts(const PendingFacts& pending) {
-    WindowFacts facts;
-    if (pending.wm_state) {
-      const auto reply = Answer(*pending.wm_state, xcb_get_property_reply);
-      facts.has_wm_state = reply && reply->type != XCB_ATOM_NONE;
-    }
-    {
-      const auto reply = Answer(pending.transient_for, xcb_get_property_reply);
-      facts.transient = reply && reply->type != XCB_ATOM_NONE;
-    }
-    {
-      const auto reply = Answer(pending.wm_class, xcb_get_property_reply);
-      if (reply && reply->type != XCB_ATOM_NONE && reply->format == 8) {
-        facts.wm_class.emplace(
-            static_cast<const char*>(xcb_get_property_value(reply.get())),
-            static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-        facts.wm_class_complete = reply->bytes_after == 0;
-      }
-    }
-    facts.children = Children(pending.tree);
-    return facts;
+  bool HasProperty(xcb_get_property_cookie_t cookie) {
+    const auto reply = Answer(cookie, xcb_get_property_reply);
+    return reply && reply->type != XCB_ATOM_NONE;
   }
 
   x11::DisplayConnection display_;
   // The display's connection, or null; for the libxcb calls.
   xcb_connection_t* const connection_ = display_.get();
-  bool posted_ = false;
+  // The POSTED_MESSAGE atom asked for with the lookup's last batch, not read yet.
+  std::optional<xcb_intern_atom_cookie_t> posted_message_atom_;
+  // Asked right behind the last posted message; its answer means the server has handled
+  // it.
+  std::optional<xcb_get_input_focus_cookie_t> posted_seen_through_;
 };
 
 }  // namespace
