@@ -6,7 +6,7 @@
 # screen it names, or nothing where the display cannot be reached that way; and
 # xdpyinfo (libxcb's own connection) agrees on what can be reached.
 #   display_forms_test.sh FAKE_COMPANION COMPANION_PROBE
-. "$(dirname "$0")/../e2e/lib.sh"
+. "$(dirname "$0")/../../e2e/lib.sh"
 
 fake=$1 probe=$2
 command -v xdpyinfo >/dev/null || e2e_fail "xdpyinfo is not installed (package x11-utils)"

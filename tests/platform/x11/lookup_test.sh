@@ -2,7 +2,7 @@
 # The companion lookup and hand-off against real windows on Xvfb, with openbox (clients
 # reparented into frames) or with no window manager.
 #   lookup_test.sh wm|nowm FAKE_COMPANION COMPANION_PROBE
-. "$(dirname "$0")/../e2e/lib.sh"
+. "$(dirname "$0")/../../e2e/lib.sh"
 
 mode=$1 fake=$2 probe=$3
 e2e_start_x

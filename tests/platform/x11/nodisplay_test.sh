@@ -3,7 +3,7 @@
 # connection, one lost after connecting. Each time: nothing found, nothing on stderr,
 # at once, exit 0.
 #   nodisplay_test.sh FAKE_COMPANION COMPANION_PROBE
-. "$(dirname "$0")/../e2e/lib.sh"
+. "$(dirname "$0")/../../e2e/lib.sh"
 
 fake=$1 probe=$2
 failures=0
