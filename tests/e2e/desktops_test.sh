@@ -17,7 +17,6 @@
 wm=$1 size=$2 login=$3
 [[ -x $login ]] || e2e_fail "no exam-login at $login"
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || e2e_fail "bad screen size $size"
-screen_w=${BASH_REMATCH[1]} screen_h=${BASH_REMATCH[2]}
 export E2E_SCREEN=$size
 e2e_lsan_suppressions
 e2e_start_x
@@ -43,28 +42,10 @@ fail() { e2e_fail "$wm $size: $*"; }
 wait_for() { # SECONDS WHAT COMMAND...
   local seconds=$1 what=$2
   shift 2
-  e2e_wait_until "$seconds" "$@" || fail "$what not within $seconds s${last_frame:+; last outer frame: $last_frame}"
+  e2e_wait_until "$seconds" "$@" || fail "$what not within $seconds s${E2E_FRAME:+; last outer frame: $E2E_FRAME}"
 }
 
-# The outer frame by _NET_FRAME_EXTENTS, as "X Y WIDTH HEIGHT", kept in last_frame.
-last_frame=
-outer_frame() {
-  local x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }')
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
-  [[ -n $h && -n $b ]] || return 1
-  last_frame="$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
-centred() { # ID: the outer frame's centre within 1 px of the screen's
-  local fx fy fw fh
-  outer_frame "$1" || return 1
-  read -r fx fy fw fh <<<"$last_frame"
-  ((2 * fx + fw - screen_w <= 2 && screen_w - 2 * fx - fw <= 2 &&
-    2 * fy + fh - screen_h <= 2 && screen_h - 2 * fy - fh <= 2))
-}
-expect_centred() { wait_for 5 "window $1 ($2) centred by its outer frame" centred "$1"; }
+expect_centred() { wait_for 5 "window $1 ($2) centred by its outer frame" e2e_centred "$1"; }
 
 # The window has the keyboard focus and is the window manager's active window.
 active() {
@@ -124,8 +105,8 @@ client_size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 
 # the welcome window, a click that comes after the dialog went hits nothing.
 click_close_button() {
   local fx fy fw fh l r t b clicks=0
-  outer_frame "$1" || fail "no frame for the close button"
-  read -r fx fy fw fh <<<"$last_frame"
+  e2e_outer_frame "$1" >/dev/null || fail "no frame for the close button"
+  read -r fx fy fw fh <<<"$E2E_FRAME"
   read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
   xdotool mousemove --sync $((fx + fw - 19)) $((fy + t / 2))
   _click_until_gone() {

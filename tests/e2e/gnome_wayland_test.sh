@@ -13,19 +13,8 @@ login=$1
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || e2e_fail "python3-dbus is not installed"
 e2e_lsan_suppressions
 e2e_start_gnome_wayland
-read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 
 fail() { e2e_fail "GNOME Wayland: $*"; }
-centred() { # ID: the outer frame (by _NET_FRAME_EXTENTS) centred within 1 px
-  local x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }')
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
-  [[ -n $h && -n $b ]] || return 1
-  local cx=$((2 * (x - l) + w + l + r - screen_w)) cy=$((2 * (y - t) + h + t + b - screen_h))
-  ((cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2))
-}
 focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 expect() { # SECONDS WHAT COMMAND...
   local seconds=$1 what=$2
@@ -37,15 +26,15 @@ drive=$(e2e_make_drive)
 EXAM_LOGIN_DRIVE_A=$drive EXAM_LOGIN_ECHO_BOXES=1 e2e_bg "$login" 2>"$E2E_TMP/login.err"
 pid=$E2E_PID
 welcome=$(e2e_wait_window --name '^等级考试$' 20)
-expect 5 "the welcome window centred" centred "$welcome"
+expect 5 "the welcome window centred" e2e_centred "$welcome"
 expect 10 "the welcome window focused" focused "$welcome"
 xdotool key --clearmodifiers Return
 dialog=$(e2e_wait_window --name '^考生登录$' 10)
-expect 5 "the dialog centred" centred "$dialog"
+expect 5 "the dialog centred" e2e_centred "$dialog"
 expect 10 "the dialog focused" focused "$dialog"
 xdotool key --clearmodifiers Return # the empty first field: a box
 box=$(e2e_wait_window --name '^上机考试$' 10)
-expect 5 "the box centred" centred "$box"
+expect 5 "the box centred" e2e_centred "$box"
 expect 10 "the box focused" focused "$box"
 xdotool key --clearmodifiers Return
 e2e_wait_gone "$box"
@@ -57,7 +46,7 @@ kill -0 "$pid" 2>/dev/null || fail "exam-login ended with the dialog"
 expect 10 "the welcome window focused after the dialog" focused "$welcome"
 xdotool key --clearmodifiers Return
 dialog=$(e2e_wait_window --name '^考生登录$' 10)
-expect 5 "the dialog centred at its second showing" centred "$dialog"
+expect 5 "the dialog centred at its second showing" e2e_centred "$dialog"
 expect 10 "the dialog focused again" focused "$dialog"
 e2e_gnome_keys alt+F4
 e2e_wait_gone "$dialog"

@@ -69,6 +69,12 @@
 #                                    wait until the X server has it there (and the window
 #                                    manager calls it active); fail after TIMEOUT (10 s)
 #   e2e_shown ID                     true while window ID is mapped and viewable
+#   e2e_outer_frame ID               print window ID's outer frame, its client area with
+#                                    the window manager's _NET_FRAME_EXTENTS, as
+#                                    "X Y WIDTH HEIGHT" (also kept in E2E_FRAME); fails
+#                                    while the window is not framed
+#   e2e_centred ID                   true while window ID's outer frame is centred on the
+#                                    screen within 1 px
 #   e2e_wait_gone ID [TIMEOUT]       wait until window ID is unmapped or destroyed; fail
 #                                    after TIMEOUT (10 s)
 #   e2e_settle ID                    wait until the program that made window ID has
@@ -381,6 +387,27 @@ e2e_wait_window() {
 
 e2e_shown() {
   [[ $(xwininfo -id "$1" 2>/dev/null) == *'Map State: IsViewable'* ]]
+}
+
+E2E_FRAME=
+e2e_outer_frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
+  [[ -n $h && -n $b ]] || return 1
+  E2E_FRAME="$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+  echo "$E2E_FRAME"
+}
+
+e2e_centred() {
+  local fx fy fw fh sw sh
+  e2e_outer_frame "$1" >/dev/null || return 1
+  read -r fx fy fw fh <<<"$E2E_FRAME"
+  read -r sw sh < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+  local cx=$((2 * fx + fw - sw)) cy=$((2 * fy + fh - sh))
+  ((cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2))
 }
 
 e2e_wait_gone() {

@@ -174,7 +174,7 @@ wait_for() {
   local seconds=$1 what=$2
   shift 2
   e2e_wait_until "$seconds" "$@" || e2e_fail "$case: $what not within $seconds s;" \
-    "${last_frame:+last outer frame seen: $last_frame;} boxes so far: $(boxes | tr '\n' ' ')"
+    "${E2E_FRAME:+last outer frame seen: $E2E_FRAME;} boxes so far: $(boxes | tr '\n' ' ')"
 }
 no_window_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
@@ -208,41 +208,21 @@ fill_entries_by_tab() {
   xdotool type --delay 40 "$1"
 }
 
-# The outer frame of a window, its client area with the window manager's
-# _NET_FRAME_EXTENTS, as "X Y WIDTH HEIGHT", also kept in last_frame; nothing while the
-# window is not framed.
-last_frame=
-outer_frame() {
-  local x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }')
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
-  [[ -n $h && -n $b ]] || return 1
-  last_frame="$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-  echo "$last_frame"
-}
-frame_centred() { # ID: centred on the 1024 x 768 screen within 1 px
-  local fx fy fw fh
-  outer_frame "$1" >/dev/null || return 1
-  read -r fx fy fw fh <<<"$last_frame"
-  ((2 * fx + fw >= 1022 && 2 * fx + fw <= 1026 && 2 * fy + fh >= 766 && 2 * fy + fh <= 770))
-}
 frame_at() { # ID X Y: the outer frame's top-left corner
   local fx fy rest
-  outer_frame "$1" >/dev/null || return 1
-  read -r fx fy rest <<<"$last_frame"
+  e2e_outer_frame "$1" >/dev/null || return 1
+  read -r fx fy rest <<<"$E2E_FRAME"
   ((fx == $2 && fy == $3))
 }
 # The box that is showing has its outer frame centred on the screen.
 expect_centred_box() {
   local box
   box=$(e2e_wait_window --name '^上机考试$' 10)
-  wait_for 5 "a box centred by its outer frame" frame_centred "$box"
+  wait_for 5 "a box centred by its outer frame" e2e_centred "$box"
 }
 # A form shows centred by its outer frame, the window manager's.
 expect_form_centred() { # ID
-  wait_for 5 "window $1 centred by its outer frame" frame_centred "$1"
+  wait_for 5 "window $1 centred by its outer frame" e2e_centred "$1"
 }
 moved_from() { # ID X Y: the outer frame is elsewhere now
   ! frame_at "$@"
@@ -610,8 +590,8 @@ case $case in
     expect_form_centred "$WELCOME"
     open_dialog
     expect_form_centred "$DIALOG"
-    outer_frame "$DIALOG" >/dev/null
-    read -r fx fy _ <<<"$last_frame"
+    e2e_outer_frame "$DIALOG" >/dev/null
+    read -r fx fy _ <<<"$E2E_FRAME"
     # Held on the caption, the pointer goes up and left a pixel at a time until the window
     # manager has begun the move and the dialog follows.
     xdotool mousemove --sync $((fx + 100)) $((fy + 10)) mousedown 1

@@ -38,16 +38,6 @@ e2e_start_bus
 
 fail() { e2e_fail "$case: $*"; }
 client_size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
-centred() { # ID: the outer frame (by _NET_FRAME_EXTENTS) centred within 1 px
-  local x y w h l r t b
-  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }')
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
-  [[ -n $h && -n $b ]] || return 1
-  local cx=$((2 * (x - l) + w + l + r - 1024)) cy=$((2 * (y - t) + h + t + b - 768))
-  ((cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2))
-}
 shot() { # ID FILE: the window's client area, once the program has drawn all it was asked to
   e2e_settle "$1"
   import -silent -window "$1" "$2" 2>/dev/null || fail "no screenshot of window $1"
@@ -73,19 +63,19 @@ shots() {
   welcome=$(e2e_wait_window --name '^等级考试$' 15)
   e2e_focus "$welcome"
   [[ $(client_size "$welcome") == 562x329 ]] || fail "welcome window's client area $(client_size "$welcome")"
-  e2e_wait_until 5 centred "$welcome" || fail "welcome window not centred"
+  e2e_wait_until 5 e2e_centred "$welcome" || fail "welcome window not centred"
   shot "$welcome" "$E2E_TMP/$prefix-welcome.png"
   xdotool key --clearmodifiers Return
   dialog=$(e2e_wait_window --name '^考生登录$' 10)
   e2e_focus "$dialog"
   [[ $(client_size "$dialog") == 548x423 ]] || fail "dialog's client area $(client_size "$dialog")"
-  e2e_wait_until 5 centred "$dialog" || fail "dialog not centred"
+  e2e_wait_until 5 e2e_centred "$dialog" || fail "dialog not centred"
   shot "$dialog" "$E2E_TMP/$prefix-dialog.png"
   no_caret "$E2E_TMP/$prefix-dialog.png"
   xdotool key --clearmodifiers Return
   box=$(e2e_wait_window --name '^上机考试$' 10)
   e2e_focus "$box"
-  e2e_wait_until 5 centred "$box" || fail "box not centred"
+  e2e_wait_until 5 e2e_centred "$box" || fail "box not centred"
   shot "$box" "$E2E_TMP/$prefix-box.png"
   xdotool key --clearmodifiers Return
   e2e_wait_gone "$box"
