@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "disk/record_layout.h"
-#include "exam_disk/record_text.h"
+#include "exam_disk/rules/record_text.h"
 
 namespace {
 

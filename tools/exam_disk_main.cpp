@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "exam_disk/cli.h"
-#include "exam_disk/text.h"
+#include "exam_disk/commands/cli.h"
+#include "exam_disk/words/language.h"
 
 int main(int argc, char** argv) {
   exam_disk::UseStaffLanguage();

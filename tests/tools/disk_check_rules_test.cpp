@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "exam_disk/disk_check.h"
-#include "exam_disk/fat_boot.h"
-#include "exam_disk/fsck_report.h"
-#include "exam_disk/mount_table.h"
-#include "exam_disk/readiness.h"
+#include "exam_disk/commands/check_report.h"
+#include "exam_disk/rules/fat_boot.h"
+#include "exam_disk/rules/fsck_report.h"
+#include "exam_disk/rules/mount_table.h"
+#include "exam_disk/rules/readiness.h"
 #include "test_support/drives.h"
 
 namespace {

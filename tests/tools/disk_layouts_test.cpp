@@ -13,7 +13,7 @@
 
 #include "disk/exam_disk.h"
 #include "disk/record_layout.h"
-#include "exam_disk/cli.h"
+#include "exam_disk/commands/cli.h"
 #include "test_support/drives.h"
 
 namespace {

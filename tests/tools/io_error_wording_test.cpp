@@ -8,8 +8,8 @@
 #include <string>
 
 #include "disk/io_error.h"
-#include "exam_disk/io_error_text.h"
-#include "exam_disk/text.h"
+#include "exam_disk/words/io_error_text.h"
+#include "exam_disk/words/language.h"
 #include "test_support/drives.h"
 
 namespace {

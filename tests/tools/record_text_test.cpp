@@ -1,11 +1,11 @@
-#include "exam_disk/record_text.h"
+#include "exam_disk/rules/record_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "disk/record_layout.h"
-#include "exam_disk/attributes.h"
+#include "exam_disk/words/attributes.h"
 
 namespace {
 

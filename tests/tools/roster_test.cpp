@@ -1,13 +1,13 @@
 // The roster as the marking side exports it from a spreadsheet, and the checks of the
 // records against it.
-#include "exam_disk/roster.h"
+#include "exam_disk/rules/roster.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "exam_disk/roster_check.h"
+#include "exam_disk/rules/roster_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "exam_disk/staff_text.h"
+#include "exam_disk/words/staff_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,173 @@
+#include <memory>
+#include <optional>
+
+#include "disk/exam_disk.h"
+#include "exam_disk/words/attributes.h"
+#include "exam_disk/commands/commands.h"
+#include "exam_disk/probes/record_file.h"
+#include "exam_disk/words/staff_text.h"
+
+namespace exam_disk {
+namespace {
+
+std::string Shown(const std::filesystem::path& path) { return EscapeTsv(path.string()); }
+
+// Where an entry on the disk is on this host, as the file services find it; the path as
+// the program spells it when they find none.
+std::filesystem::path HostPath(platform::FileServices& fs, const platform::DriveA& drive,
+                               std::string_view drive_path, const std::filesystem::path& spelled) {
+  platform::EntryFacts facts;
+  if (fs.DescribeEntry(drive_path, facts) == platform::kErrorSuccess) return facts.host_path;
+  return drive.root / spelled;
+}
+
+// "read-only hidden system, 13 bytes", from what the file services report.
+std::string TagDescription(platform::FileServices& fs) {
+  std::optional<std::string> attributes;
+  std::uint32_t bits = 0;
+  if (fs.FindFile(disk::kRunTagPath, bits) == platform::kErrorSuccess) {
+    attributes = AttributeNames(bits);
+  }
+  std::optional<std::string> what;
+  platform::EntryFacts facts;
+  if (fs.DescribeEntry(disk::kRunTagPath, facts) == platform::kErrorSuccess) {
+    what = KindText(facts.kind);
+    // TRANSLATORS: the size of the run tag.
+    if (!what) what = Fill(StaffText("%s bytes"), {std::to_string(facts.size)});
+  }
+  if (attributes && what) {
+    // TRANSLATORS: the run tag's attributes ("read-only hidden system"), then its size
+    // ("13 bytes") or what it is ("a symbolic link").
+    return Fill(StaffText("%1$s, %2$s"), {*attributes, *what});
+  }
+  return attributes.value_or(what.value_or(""));
+}
+
+// Why drive A: cannot be used, on stderr: no disk, or a disk this user may not read.
+void DiskNotUsable(const platform::DriveA& drive, platform::WinError access, std::ostream& err) {
+  err << "exam-disk: ";
+  if (access == platform::kErrorNotReady) {
+    err << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)});
+  } else if (access == platform::kErrorAccessDenied) {
+    err << Fill(StaffText("a disk is in drive A: (%s), but this user may not read it: it is "
+                          "mounted for another user; run exam-disk as that user or as root"),
+                {Shown(drive.root)});
+  } else {
+    // TRANSLATORS: drive A:'s folder, then why the disk in it cannot be read.
+    err << Fill(StaffText("a disk is in drive A: (%1$s), but it cannot be read: %2$s"),
+                {Shown(drive.root), NotReadText(access, std::nullopt)});
+  }
+  err << "\n";
+}
+
+// Why a change on the disk was refused, for staff.
+std::string RefusalText(platform::WinError error) {
+  if (error == platform::kErrorWriteProtect) {
+    return StaffText("the disk is write-protected or mounted read-only");
+  }
+  return NotReadText(error, std::nullopt);
+}
+
+}  // namespace
+
+bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
+                       std::ostream& err) {
+  if (disk::LoginRecordState(fs) == disk::RecordState::kNone) {
+    out << StaffText("login record: none") << "\n";
+    return true;
+  }
+  const std::filesystem::path host =
+      HostPath(fs, drive, disk::kRecordPath, std::filesystem::path("Source") / "test20.nam");
+  const FileContent content = ReadDriveRecordFile(fs, disk::kRecordPath);
+  if (!content.ok()) {
+    const std::string& reason = content.problem().reason;
+    // TRANSLATORS: the record's path on the disk, then why it was not read.
+    out << Fill(StaffText("login record: %1$s cannot be read: %2$s"), {disk::kRecordPath, reason})
+        << "\n";
+    err << "exam-disk: " << Shown(host) << ": " << reason << "\n";
+    return false;
+  }
+  const TextResult text = ReadRecordText(content.value());
+  if (!text.ok()) {
+    const std::string problem = ProblemText(text.problem());
+    // A file that does not decode is what a login cut short leaves; exam-login takes the
+    // disk as one without a login.
+    // TRANSLATORS: the record's path on the disk, then where it goes wrong and why
+    // ("offset 80: ...").
+    out << Fill(StaffText("login record: %1$s is an interrupted login, not a record (%2$s); "
+                          "the next login replaces it"),
+                {disk::kRecordPath, problem})
+        << "\n";
+    err << "exam-disk: " << Shown(host) << ": " << problem << "\n";
+    return false;
+  }
+  const RecordText& fields = text.value();
+  // TRANSLATORS: the record's path on the disk, then its size.
+  out << Fill(StaffText("login record: %1$s (%2$s bytes)"),
+              {disk::kRecordPath, std::to_string(content.value().size())})
+      << "\n";
+  // The record's fields, each on a line of its own, indented under the record's line.
+  // TRANSLATORS: the candidate's admission ticket number in the login record.
+  out << "  " << Fill(StaffText("ticket number: %s"), {EscapeTsv(fields.ticket)}) << "\n";
+  // TRANSLATORS: the candidate's name in the login record.
+  out << "  " << Fill(StaffText("name: %s"), {EscapeTsv(fields.name)}) << "\n";
+  // TRANSLATORS: the exam paper's code in the login record.
+  out << "  " << Fill(StaffText("paper code: %s"), {EscapeTsv(fields.paper_code)}) << "\n";
+  return true;
+}
+
+int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
+  // TRANSLATORS: drive A:'s folder on this computer.
+  out << Fill(StaffText("drive A: %s"), {Shown(drive.root)}) << "\n";
+  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
+      access != platform::kErrorSuccess) {
+    if (access == platform::kErrorNotReady) {
+      out << StaffText("disk: none") << "\n";
+    } else {
+      // TRANSLATORS: why the disk in drive A: cannot be read ("access denied").
+      out << Fill(StaffText("disk: present, cannot be read: %s"),
+                  {NotReadText(access, std::nullopt)})
+          << "\n";
+    }
+    DiskNotUsable(drive, access, err);
+    return 1;
+  }
+  out << StaffText("disk: present") << "\n";
+  if (disk::RunTagExists(*fs)) {
+    // TRANSLATORS: the tag's path on the disk, then its attributes and size.
+    out << Fill(StaffText("run tag: %1$s (%2$s)"), {disk::kRunTagPath, TagDescription(*fs)})
+        << "\n";
+  } else {
+    out << StaffText("run tag: none") << "\n";
+  }
+  return ReportLoginRecord(*fs, drive, out, err) ? 0 : 1;
+}
+
+int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
+  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
+      access != platform::kErrorSuccess) {
+    DiskNotUsable(drive, access, err);
+    return 1;
+  }
+  if (!disk::RunTagExists(*fs)) {
+    out << StaffText("no run tag on the disk") << "\n";
+    return 0;
+  }
+  const std::string description = TagDescription(*fs);
+  const platform::WinError removal = disk::RemoveRunTag(*fs);
+  if (removal != platform::kErrorSuccess || disk::RunTagExists(*fs)) {
+    // TRANSLATORS: the tag's attributes and size, then why it could not be removed.
+    err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG")) << ": "
+        << Fill(StaffText("run tag could not be removed (%1$s): %2$s"),
+                {description, RefusalText(removal)})
+        << "\n";
+    return 1;
+  }
+  // TRANSLATORS: the tag's path on the disk, then its attributes and size.
+  out << Fill(StaffText("removed %1$s (%2$s)"), {disk::kRunTagPath, description}) << "\n";
+  return 0;
+}
+
+}  // namespace exam_disk

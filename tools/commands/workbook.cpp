@@ -1,0 +1,164 @@
+#include "exam_disk/commands/workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+#include "exam_disk/words/io_error_text.h"
+#include "exam_disk/words/staff_text.h"
+#include "exam_disk/rules/utf8.h"
+#include "platform/host_files.h"
+
+namespace exam_disk {
+namespace {
+
+// A cell's text as the file format wants it: valid UTF-8 (a file name need not be), and
+// "_xHHHH_", which readers take for an escaped character, escaped itself.
+std::string CellText(std::string_view text) {
+  std::string valid = ValidUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    if (valid.compare(i, 2, "_x") == 0 && i + 6 < valid.size() && valid[i + 6] == '_' &&
+        std::isxdigit(static_cast<unsigned char>(valid[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(valid[i + 3])) &&
+        std::isxdigit(static_cast<unsigned char>(valid[i + 4])) &&
+        std::isxdigit(static_cast<unsigned char>(valid[i + 5]))) {
+      out += "_x005F";
+    }
+    out += valid[i];
+  }
+  return out;
+}
+
+struct WorkbookCloser {
+  void operator()(lxw_workbook* workbook) const { (void)workbook_close(workbook); }
+};
+
+class Sheet {
+ public:
+  Sheet(lxw_worksheet* sheet, lxw_format* heading, lxw_format* text)
+      : sheet_(sheet), heading_(heading), text_(text) {}
+
+  // The heading row, with each column's width (in characters), frozen above the rows
+  // and with a filter over them.
+  void Headings(const std::vector<std::pair<const char*, double>>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const auto column = static_cast<lxw_col_t>(i);
+      (void)worksheet_set_column(sheet_, column, column, columns[i].second, text_);
+      Check(worksheet_write_string(sheet_, 0, column, CellText(StaffText(columns[i].first)).c_str(),
+                                   heading_));
+    }
+    columns_ = static_cast<lxw_col_t>(columns.size());
+    worksheet_freeze_panes(sheet_, 1, 0);
+  }
+
+  void Row(std::initializer_list<std::string_view> cells) {
+    ++row_;
+    lxw_col_t column = 0;
+    for (std::string_view cell : cells) {
+      // Every cell is a string cell, whatever it looks like.
+      if (!cell.empty()) {
+        Check(worksheet_write_string(sheet_, row_, column, CellText(cell).c_str(), text_));
+      }
+      ++column;
+    }
+  }
+
+  void Finish() {
+    if (columns_ > 0) Check(worksheet_autofilter(sheet_, 0, 0, row_, columns_ - 1));
+  }
+
+  lxw_error error() const { return error_; }
+
+ private:
+  void Check(lxw_error error) {
+    if (error_ == LXW_NO_ERROR) error_ = error;
+  }
+
+  lxw_worksheet* sheet_;
+  lxw_format* heading_;
+  lxw_format* text_;
+  lxw_row_t row_ = 0;
+  lxw_col_t columns_ = 0;
+  lxw_error error_ = LXW_NO_ERROR;
+};
+
+std::string NotWrittenText(platform::WinError error) {
+  if (error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound) {
+    return StaffText("its folder does not exist");
+  }
+  if (error == platform::kErrorAccessDenied) return StaffText("access denied");
+  return IoErrorStaffText(error);
+}
+
+std::string LibraryProblem(lxw_error error) {
+  // TRANSLATORS: the value is the spreadsheet library's own reason, in English.
+  return Fill(StaffText("the workbook could not be written (%s)"), {lxw_strerror(error)});
+}
+
+}  // namespace
+
+std::optional<std::string> WriteWorkbook(const std::filesystem::path& path,
+                                         const WorkbookContent& content) {
+  platform::ReplacementFile file;
+  if (const platform::WinError error = file.Create(path); error != platform::kErrorSuccess) {
+    return NotWrittenText(error);
+  }
+  const std::string write_path = file.WritePath();
+  lxw_workbook* workbook = workbook_new(write_path.c_str());
+  if (workbook == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
+  std::unique_ptr<lxw_workbook, WorkbookCloser> closer(workbook);
+
+  lxw_format* heading = workbook_add_format(workbook);
+  format_set_bold(heading);
+  format_set_num_format(heading, "@");
+  lxw_format* text = workbook_add_format(workbook);
+  format_set_num_format(text, "@");  // typed into, a cell stays text
+
+  lxw_worksheet* records_sheet =
+      workbook_add_worksheet(workbook, CellText(StaffText("Records")).c_str());
+  if (records_sheet == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
+  Sheet records(records_sheet, heading, text);
+  records.Headings({{N_("file"), 40},
+                    {N_("ticket number"), 14},
+                    {N_("name"), 16},
+                    {N_("paper code"), 12},
+                    {N_("problem"), 60}});
+  for (const RecordRow& row : content.records) {
+    records.Row({row.file, row.text.ticket, row.text.name, row.text.paper_code, row.problem});
+  }
+  records.Finish();
+  lxw_error error = records.error();
+
+  if (content.findings) {
+    lxw_worksheet* roster_sheet =
+        workbook_add_worksheet(workbook, CellText(StaffText("Roster check")).c_str());
+    if (roster_sheet == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    Sheet roster(roster_sheet, heading, text);
+    roster.Headings({{N_("finding"), 34},
+                     {N_("ticket number"), 14},
+                     {N_("name on the roster"), 16},
+                     {N_("name in the record"), 16},
+                     {N_("file"), 40}});
+    for (const Finding& finding : *content.findings) {
+      roster.Row({FindingText(finding.kind), finding.ticket, finding.roster_name,
+                  finding.record_name, finding.file});
+    }
+    roster.Finish();
+    if (error == LXW_NO_ERROR) error = roster.error();
+  }
+  if (error != LXW_NO_ERROR) return LibraryProblem(error);
+
+  error = workbook_close(closer.release());
+  if (error != LXW_NO_ERROR) return LibraryProblem(error);
+  if (const platform::WinError committed = file.Commit(); committed != platform::kErrorSuccess) {
+    return NotWrittenText(committed);
+  }
+  return std::nullopt;
+}
+
+}  // namespace exam_disk

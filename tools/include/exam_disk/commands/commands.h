@@ -1,0 +1,40 @@
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exam_disk/rules/record_text.h"
+#include "platform/drive.h"
+
+namespace exam_disk {
+
+// Each returns the exit status: 0 ok, 1 a problem found.
+int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
+int ReadCommand(const std::vector<std::string>& files, LineFormat format, std::ostream& out,
+                std::ostream& err);
+// read --xlsx: the workbook for the marking side, with the roster check when a roster is
+// named. Nothing is written when the roster cannot be read.
+struct WorkbookRequest {
+  std::string output;
+  std::optional<std::string> roster;
+};
+int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookRequest& request,
+                          std::ostream& out, std::ostream& err);
+int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
+// Whether the disk in drive A: is ready for a candidate (the account named, else the one
+// of drive A:'s fstab line, else the user running it unless root): every problem with the
+// command that mends it. Changes nothing on the disk.
+int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>& candidate,
+                 std::ostream& out, std::ostream& err);
+// Makes the stick at device an exam disk, after asking on in (unless assume_yes).
+int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in, std::ostream& out,
+                   std::ostream& err);
+
+// The login record's lines of status and check; true when there is none or it is valid.
+bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
+                       std::ostream& err);
+
+}  // namespace exam_disk
