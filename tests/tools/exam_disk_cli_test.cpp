@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"read", "--json", "--xlsx", "o.xlsx", "f"},
                   "read: --json and --xlsx do not go together"},
         UsageCase{{"status", "A:"}, "status: unexpected argument 'A:'"},
-        UsageCase{{"clear-tag", "--force"}, "clear-tag: unexpected argument '--force'"},
+        UsageCase{{"clear-tag", "--force"}, "clear-tag: unknown option '--force'"},
         UsageCase{{"check", "/dev/sdb"}, "check: unexpected argument '/dev/sdb'"},
         UsageCase{{"check", "--candidate"}, "check: --candidate needs a USER"},
         UsageCase{{"check", "--candidate", "no-such-account"},

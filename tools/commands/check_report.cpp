@@ -1,7 +1,10 @@
 #include "exam_disk/commands/check_report.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 
+#include "exam_disk/commands/commands.h"
 #include "exam_disk/rules/record_text.h"
 #include "exam_disk/words/staff_text.h"
 
@@ -25,6 +28,54 @@ const char* KindName(FatKind kind) {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string OptionsLine(const FatMountOptions& o, const std::string& owner) {
+  std::string text;
+  if (o.iocharset_utf8) {
+    text = "iocharset=utf8";
+  } else if (o.utf8) {
+    text = "utf8";
+  } else {
+    text = StaffText("no utf8");
+  }
+  // TRANSLATORS: the account that owns the disk's files.
+  text += ", " + Fill(StaffText("owner %s"), {owner});
+  if (o.fs_read_only && !o.read_only) {
+    text += ", " + std::string(StaffText("read-only after errors"));
+  } else if (o.read_only || o.fs_read_only) {
+    text += ", " + std::string(StaffText("read-only"));
+  } else {
+    text += ", " + std::string(StaffText("read-write"));
+  }
+  if (o.quiet) text += ", quiet";
+  if (o.sys_immutable) text += ", sys_immutable";
+  return text;
+}
+
+std::string MiB(std::uint64_t bytes) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text.data();
+}
+
+void ReportDevice(const DriveFindings& found, std::ostream& out) {
+  const std::string shown_root = EscapeTsv(found.mount_point);
+  if (found.mount && found.device) {
+    // TRANSLATORS: the device, then the folder it is mounted at.
+    out << Fill(StaffText("device: %1$s, mounted at %2$s"), {found.device->Path(), shown_root})
+        << "\n";
+  } else if (found.mount) {
+    // TRANSLATORS: what is mounted (a source with no device, as tmpfs), then where.
+    out << Fill(StaffText("device: none (%1$s), mounted at %2$s"),
+                {EscapeTsv(found.mount->source), shown_root})
+        << "\n";
+  } else if (found.device) {
+    // TRANSLATORS: the stick's device, which is not mounted.
+    out << Fill(StaffText("device: %s, not mounted"), {found.device->Path()}) << "\n";
+  } else {
+    out << StaffText("device: none") << "\n";
+  }
+}
 
 }  // namespace
 
@@ -94,6 +145,38 @@ void PrintVerdict(const std::vector<Problem>& problems, const DiskFacts& facts,
     // TRANSLATORS: the shell command that mends the problem above, as it is typed.
     out << "  " << Fill(StaffText("mend: %s"), {MendCommand(problem, places)}) << "\n";
   }
+}
+
+void ReportCheck(const platform::DriveA& drive, const DriveFindings& found,
+                 const std::vector<Problem>& problems, const MendPlaces& places, std::ostream& out,
+                 std::ostream& err) {
+  // TRANSLATORS: drive A:'s folder on this computer.
+  out << Fill(StaffText("drive A: %s"), {EscapeTsv(drive.root.string())}) << "\n";
+  ReportDevice(found, out);
+  if (found.device) {
+    PrintFileSystemLines(found.facts, *found.device, found.mount.has_value(), found.device_error,
+                         out);
+  }
+  if (found.facts.options) {
+    // TRANSLATORS: the mount options that matter, as "utf8, owner NAME, read-write".
+    out << Fill(StaffText("mount: %s"), {OptionsLine(*found.facts.options, found.owner)}) << "\n";
+  }
+  if (found.free_bytes) {
+    // TRANSLATORS: free space in MiB, then in clusters.
+    out << Fill(StaffText("free space: %1$s MiB (%2$s clusters)"),
+                {MiB(*found.free_bytes), std::to_string(*found.facts.free_clusters)})
+        << "\n";
+  }
+  if (found.record) {
+    if (found.facts.run_tag) {
+      // TRANSLATORS: the tag's path on the disk.
+      out << Fill(StaffText("run tag: %s, left behind"), {disk::kRunTagPath}) << "\n";
+    } else {
+      out << StaffText("run tag: none") << "\n";
+    }
+    ReportLoginRecord(*found.record, out, err);
+  }
+  PrintVerdict(problems, found.facts, places, out);
 }
 
 }  // namespace exam_disk

@@ -2,24 +2,16 @@
 #include <optional>
 
 #include "disk/exam_disk.h"
-#include "exam_disk/words/attributes.h"
 #include "exam_disk/commands/commands.h"
+#include "exam_disk/probes/drive_record.h"
 #include "exam_disk/probes/record_file.h"
+#include "exam_disk/words/attributes.h"
 #include "exam_disk/words/staff_text.h"
 
 namespace exam_disk {
 namespace {
 
 std::string Shown(const std::filesystem::path& path) { return EscapeTsv(path.string()); }
-
-// Where an entry on the disk is on this host, as the file services find it; the path as
-// the program spells it when they find none.
-std::filesystem::path HostPath(platform::FileServices& fs, const platform::DriveA& drive,
-                               std::string_view drive_path, const std::filesystem::path& spelled) {
-  platform::EntryFacts facts;
-  if (fs.DescribeEntry(drive_path, facts) == platform::kErrorSuccess) return facts.host_path;
-  return drive.root / spelled;
-}
 
 // "read-only hidden system, 13 bytes", from what the file services report.
 std::string TagDescription(platform::FileServices& fs) {
@@ -70,24 +62,21 @@ std::string RefusalText(platform::WinError error) {
 
 }  // namespace
 
-bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
-                       std::ostream& err) {
-  if (disk::LoginRecordState(fs) == disk::RecordState::kNone) {
+bool ReportLoginRecord(const DriveRecord& record, std::ostream& out, std::ostream& err) {
+  if (record.state == disk::RecordState::kNone) {
     out << StaffText("login record: none") << "\n";
     return true;
   }
-  const std::filesystem::path host =
-      HostPath(fs, drive, disk::kRecordPath, std::filesystem::path("Source") / "test20.nam");
-  const FileContent content = ReadDriveRecordFile(fs, disk::kRecordPath);
+  const FileContent& content = *record.content;
   if (!content.ok()) {
     const std::string& reason = content.problem().reason;
     // TRANSLATORS: the record's path on the disk, then why it was not read.
     out << Fill(StaffText("login record: %1$s cannot be read: %2$s"), {disk::kRecordPath, reason})
         << "\n";
-    err << "exam-disk: " << Shown(host) << ": " << reason << "\n";
+    err << "exam-disk: " << Shown(record.host_path) << ": " << reason << "\n";
     return false;
   }
-  const TextResult text = ReadRecordText(content.value());
+  const TextResult& text = *record.text;
   if (!text.ok()) {
     const std::string problem = ProblemText(text.problem());
     // A file that does not decode is what a login cut short leaves; exam-login takes the
@@ -98,7 +87,7 @@ bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive
                           "the next login replaces it"),
                 {disk::kRecordPath, problem})
         << "\n";
-    err << "exam-disk: " << Shown(host) << ": " << problem << "\n";
+    err << "exam-disk: " << Shown(record.host_path) << ": " << problem << "\n";
     return false;
   }
   const RecordText& fields = text.value();
@@ -141,7 +130,7 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
   } else {
     out << StaffText("run tag: none") << "\n";
   }
-  return ReportLoginRecord(*fs, drive, out, err) ? 0 : 1;
+  return ReportLoginRecord(ReadDriveRecord(*fs, drive), out, err) ? 0 : 1;
 }
 
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
@@ -168,6 +157,32 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
   // TRANSLATORS: the tag's path on the disk, then its attributes and size.
   out << Fill(StaffText("removed %1$s (%2$s)"), {disk::kRunTagPath, description}) << "\n";
   return 0;
+}
+
+namespace {
+
+// status and clear-tag take no arguments: drive A: is where the environment says.
+int RunOnDriveA(std::string_view command, std::span<const std::string> args, const ToolIo& io,
+                int (*run)(const platform::DriveA&, std::ostream&, std::ostream&)) {
+  const auto parsed = ParseArguments(command, args, {});
+  if (!parsed.ok()) return BadUsage(io.err, parsed.problem().text);
+  if (parsed.value().help) return Usage(io.out);
+  if (!parsed.value().operands.empty()) {
+    // TRANSLATORS: the first value is the command (status, clear-tag, check), as typed.
+    return BadUsage(io.err, Fill(StaffText("%s: unexpected argument '%s'"),
+                                 {command, parsed.value().operands.front()}));
+  }
+  return run(platform::DriveA::FromEnvironment(), io.out, io.err);
+}
+
+}  // namespace
+
+int StatusMain(std::span<const std::string> args, const ToolIo& io) {
+  return RunOnDriveA("status", args, io, StatusCommand);
+}
+
+int ClearTagMain(std::span<const std::string> args, const ToolIo& io) {
+  return RunOnDriveA("clear-tag", args, io, ClearTagCommand);
 }
 
 }  // namespace exam_disk

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exam_disk/commands/check_report.h"
 #include "exam_disk/commands/cli.h"
 #include "exam_disk/commands/commands.h"
-#include "exam_disk/commands/check_report.h"
 #include "exam_disk/probes/device_probe.h"
 #include "exam_disk/probes/fat_programs.h"
+#include "exam_disk/probes/volume_label.h"
 #include "exam_disk/rules/mount_table.h"
 #include "exam_disk/rules/record_text.h"
 #include "exam_disk/words/staff_text.h"
-#include "exam_disk/probes/volume_label.h"
 
 namespace exam_disk {
 namespace {
@@ -187,6 +187,16 @@ int PrepareCommand(const std::string& device_path, bool assume_yes, std::istream
   out << StaffText("the stick is an exam disk: mount it at drive A: and run exam-disk check")
       << "\n";
   return kExitOk;
+}
+
+int PrepareMain(std::span<const std::string> args, const ToolIo& io) {
+  static constexpr std::array<OptionSpec, 1> kOptions = {{{"--yes"}}};
+  const auto parsed = ParseArguments("prepare", args, kOptions);
+  if (!parsed.ok()) return BadUsage(io.err, parsed.problem().text);
+  const Arguments& given = parsed.value();
+  if (given.help) return Usage(io.out);
+  if (given.operands.size() != 1) return BadUsage(io.err, StaffText("prepare: give one DEVICE"));
+  return PrepareCommand(given.operands.front(), given.Has("--yes"), io.in, io.out, io.err);
 }
 
 }  // namespace exam_disk

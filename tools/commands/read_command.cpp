@@ -1,12 +1,13 @@
+#include <array>
 #include <string_view>
 
 #include "exam_disk/commands/commands.h"
+#include "exam_disk/commands/workbook.h"
 #include "exam_disk/probes/record_file.h"
 #include "exam_disk/rules/roster.h"
 #include "exam_disk/rules/roster_check.h"
-#include "exam_disk/words/staff_text.h"
 #include "exam_disk/rules/utf8.h"
-#include "exam_disk/commands/workbook.h"
+#include "exam_disk/words/staff_text.h"
 #include "platform/host_files.h"
 
 namespace exam_disk {
@@ -130,6 +131,27 @@ int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookR
         << '\n';
   }
   return status;
+}
+
+int ReadMain(std::span<const std::string> args, const ToolIo& io) {
+  // TRANSLATORS: the value is the option, --xlsx or --roster.
+  static const char* const kNeedsFile = N_("read: %s needs a file name");
+  static constexpr std::array<OptionSpec, 3> kOptions = {
+      {{"--json"}, {"--xlsx", kNeedsFile}, {"--roster", kNeedsFile}}};
+  const auto parsed = ParseArguments("read", args, kOptions);
+  if (!parsed.ok()) return BadUsage(io.err, parsed.problem().text);
+  const Arguments& given = parsed.value();
+  if (given.help) return Usage(io.out);
+  if (given.operands.empty()) return BadUsage(io.err, StaffText("read: no FILE given"));
+  const bool json = given.Has("--json");
+  const std::optional<std::string> xlsx = given.Value("--xlsx");
+  const std::optional<std::string> roster = given.Value("--roster");
+  if (json && xlsx) {
+    return BadUsage(io.err, StaffText("read: --json and --xlsx do not go together"));
+  }
+  if (roster && !xlsx) return BadUsage(io.err, StaffText("read: --roster needs --xlsx"));
+  if (xlsx) return ReadToWorkbookCommand(given.operands, {*xlsx, roster}, io.out, io.err);
+  return ReadCommand(given.operands, json ? LineFormat::kJson : LineFormat::kTsv, io.out, io.err);
 }
 
 }  // namespace exam_disk

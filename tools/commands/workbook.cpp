@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "exam_disk/rules/utf8.h"
 #include "exam_disk/words/io_error_text.h"
 #include "exam_disk/words/staff_text.h"
-#include "exam_disk/rules/utf8.h"
 #include "platform/host_files.h"
 
 namespace exam_disk {

@@ -1,6 +1,6 @@
 // WriteWorkbook for a build without libxlsxwriter (EXAM_DISK_WORKBOOK=OFF).
-#include "exam_disk/words/staff_text.h"
 #include "exam_disk/commands/workbook.h"
+#include "exam_disk/words/staff_text.h"
 
 namespace exam_disk {
 

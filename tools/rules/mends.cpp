@@ -27,8 +27,8 @@ std::string MendCommand(Problem problem, const MendPlaces& places) {
   const std::string disk = places.disk ? places.disk->Path() : "DEVICE";
   const std::string unmount = places.mounted ? "umount " + root + " && " : "";
   const std::string candidate = ShellQuote(places.candidate);
-  const std::string mount = "mount -t vfat -o utf8,uid=" + candidate + ",gid=" + candidate +
-                            " " + device + " " + root;
+  const std::string mount =
+      "mount -t vfat -o utf8,uid=" + candidate + ",gid=" + candidate + " " + device + " " + root;
   switch (problem) {
     case Problem::kNoDisk:
       return "mount " + root;

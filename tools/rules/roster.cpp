@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "exam_disk/words/staff_text.h"
 #include "exam_disk/rules/utf8.h"
+#include "exam_disk/words/staff_text.h"
 #include "platform/cp936.h"
 
 namespace exam_disk {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exam_disk/probes/block_device.h"
+#include "exam_disk/probes/drive_probe.h"
 #include "exam_disk/rules/mends.h"
 #include "exam_disk/rules/readiness.h"
 
@@ -16,5 +17,12 @@ void PrintFileSystemLines(const DiskFacts& facts, const BlockDevice& device, boo
 // "ready for a candidate", or every problem with the command that mends it.
 void PrintVerdict(const std::vector<Problem>& problems, const DiskFacts& facts,
                   const MendPlaces& places, std::ostream& out);
+
+// check's report of drive A:: drive, device, file system, mount options, free space,
+// run tag and login record, one line each as far as they were found out, then the
+// verdict.
+void ReportCheck(const platform::DriveA& drive, const DriveFindings& found,
+                 const std::vector<Problem>& problems, const MendPlaces& places, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace exam_disk

@@ -3,13 +3,24 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "exam_disk/commands/arguments.h"
+#include "exam_disk/probes/drive_record.h"
 #include "exam_disk/rules/record_text.h"
 #include "platform/drive.h"
 
 namespace exam_disk {
+
+// The commands as exam-disk runs them: each reads its own arguments (those after its
+// name) and returns the exit status: 0 ok, 1 a problem found, 2 bad usage.
+int StatusMain(std::span<const std::string> args, const ToolIo& io);
+int ReadMain(std::span<const std::string> args, const ToolIo& io);
+int ClearTagMain(std::span<const std::string> args, const ToolIo& io);
+int CheckMain(std::span<const std::string> args, const ToolIo& io);
+int PrepareMain(std::span<const std::string> args, const ToolIo& io);
 
 // Each returns the exit status: 0 ok, 1 a problem found.
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);
@@ -34,7 +45,6 @@ int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in,
                    std::ostream& err);
 
 // The login record's lines of status and check; true when there is none or it is valid.
-bool ReportLoginRecord(platform::FileServices& fs, const platform::DriveA& drive, std::ostream& out,
-                       std::ostream& err);
+bool ReportLoginRecord(const DriveRecord& record, std::ostream& out, std::ostream& err);
 
 }  // namespace exam_disk

@@ -1,0 +1,115 @@
+#include <array>
+#include <ostream>
+
+#include "exam_disk/commands/arguments.h"
+#include "exam_disk/commands/cli.h"
+#include "exam_disk/words/staff_text.h"
+
+namespace exam_disk {
+namespace {
+
+// The usage, one message of the catalogue per paragraph or command, so that a translator
+// sees whole paragraphs and rewraps them; command names and options stay as they are.
+struct UsagePart {
+  const char* text;
+  bool blank_line_before;
+};
+
+constexpr std::array<UsagePart, 14> kUsage = {{
+    {N_("Usage: exam-disk status\n"
+        "       exam-disk read [--json] FILE...\n"
+        "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
+        "       exam-disk clear-tag\n"
+        "       exam-disk check [--candidate USER]\n"
+        "       exam-disk prepare [--yes] DEVICE\n"
+        "       exam-disk --help | --version\n"),
+     false},
+    {N_("Looks after the exam disk of exam-login. Drive A: is the folder named by the\n"
+        "environment variable EXAM_LOGIN_DRIVE_A, else the disk mounted at /media/floppy0.\n"),
+     true},
+    {N_("Commands:\n"), true},
+    {N_("  status      Tell whether a disk is in drive A:, whether it carries a run tag\n"
+        "              (A:\\RUN.TAG, with its attributes) and whether it holds a login record\n"
+        "              (A:\\Source\\test20.nam), decoded, or why that record is not valid.\n"
+        "              A run tag is shown but is no problem: a running exam-login keeps one.\n"),
+     false},
+    {N_("  read FILE...\n"
+        "              Decode login record files, one line each: file, ticket number, name\n"
+        "              and paper code, separated by tabs. Backslash, tab, line feed, carriage\n"
+        "              return and other control characters are written as \\\\ \\t \\n \\r \\xNN.\n"
+        "              A file that is not a valid record is reported on stderr with the\n"
+        "              offset where it goes wrong; the other files are still read. Only\n"
+        "              regular files up to 1 MiB are read.\n"),
+     false},
+    {N_("    --json    One JSON object per line instead:\n"
+        "              {\"file\":...,\"ticket\":...,\"name\":...,\"paper_code\":...}\n"),
+     false},
+    {N_("              Tab-separated and JSON lines are for programs and scripts; the\n"
+        "              workbook of --xlsx is for people.\n"),
+     false},
+    {N_("    --xlsx OUT.xlsx\n"
+        "              Write a workbook for the marking side instead: a sheet with a heading\n"
+        "              row (file, ticket number, name, paper code, problem) and a row for\n"
+        "              every file, a file that does not decode with its problem. Every cell\n"
+        "              is text, so ticket numbers keep their leading zeros. OUT.xlsx is\n"
+        "              replaced only once the whole workbook is written.\n"),
+     false},
+    {N_("    --roster ROSTER\n"
+        "              With --xlsx: check the records against a roster, a CSV or TSV file of\n"
+        "              ticket number and name (UTF-8 or GBK), on a second sheet: candidates\n"
+        "              on the roster without a record, records whose ticket number is not on\n"
+        "              the roster, ticket numbers in more than one record, and names that\n"
+        "              differ from the roster's. A roster line that cannot be read stops the\n"
+        "              command with its line number; nothing is written then.\n"),
+     false},
+    {N_("  clear-tag   Remove a run tag left behind by an exam-login that did not end\n"
+        "              normally (killed, machine failed). Do not use it while exam-login runs\n"
+        "              on that disk.\n"),
+     false},
+    {N_("  check       Tell whether the disk in drive A: is ready for a candidate, one line\n"
+        "              each: device and mount point, file system and label, the mount\n"
+        "              options that matter (utf8, not iocharset=utf8, owned by the candidate,\n"
+        "              read-write), free space, whether the file system is clean (its dirty\n"
+        "              flag and fsck.fat -n, which need read access to the device, so run it\n"
+        "              as root), any run tag or login record; then every problem with the\n"
+        "              command that mends it. With nothing mounted, the stick labelled\n"
+        "              EXAMDISK is checked as far as it can be without its mount.\n"
+        "    --candidate USER\n"
+        "              The candidate's account; else the uid= of drive A:'s line in\n"
+        "              /etc/fstab, else the user running exam-disk unless that is root.\n"),
+     false},
+    {N_("  prepare DEVICE\n"
+        "              Erase a USB stick and make it an exam disk: one FAT file system\n"
+        "              labelled EXAMDISK, on the whole device or on its one partition, as the\n"
+        "              stick is laid out; then check it as check does. Refuses a device that\n"
+        "              is mounted, not removable, a system disk, or holds more than one\n"
+        "              partition. Shows the device's vendor, model and size and asks first.\n"
+        "    --yes     Do not ask (for scripts).\n"),
+     false},
+    {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag and\n"
+        "prepare.\n"),
+     true},
+    {N_("Exit status:\n"
+        "  0  status: a disk is there and any login record on it is valid;\n"
+        "     read: every file decoded (and, with --roster, every candidate has one record\n"
+        "     with the roster's name); clear-tag: no run tag is left;\n"
+        "     check: the disk is ready for a candidate; prepare: the stick is made and checked\n"
+        "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
+        "     valid, a file that did not decode, a roster finding, a roster or workbook\n"
+        "     that could not be read or written, a run tag that could not be removed, a disk\n"
+        "     that is not ready, a device refused or not made\n"
+        "  2  bad usage\n"),
+     true},
+}};
+
+}  // namespace
+
+int Usage(std::ostream& out) {
+  for (const UsagePart& part : kUsage) {
+    if (part.blank_line_before) out << '\n';
+    out << StaffText(part.text);
+  }
+  return kExitOk;
+}
+
+}  // namespace exam_disk

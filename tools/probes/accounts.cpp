@@ -1,0 +1,55 @@
+#include "exam_disk/probes/accounts.h"
+
+#include <mntent.h>
+#include <pwd.h>
+
+#include <array>
+#include <charconv>
+#include <filesystem>
+
+namespace exam_disk {
+
+std::optional<std::uint32_t> AccountId(const std::string& account) {
+  if (const passwd* entry = ::getpwnam(account.c_str())) return entry->pw_uid;
+  std::uint32_t uid = 0;
+  const auto [end, error] = std::from_chars(account.data(), account.data() + account.size(), uid);
+  if (error == std::errc() && end == account.data() + account.size() && !account.empty()) {
+    return uid;
+  }
+  return std::nullopt;
+}
+
+std::string AccountName(std::uint32_t uid) {
+  if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
+  return std::to_string(uid);
+}
+
+std::string MountPointSpelling(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::absolute(folder, error), error);
+  if (error) resolved = fs::path(folder).lexically_normal();
+  std::string text = resolved.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+FstabLine FstabLineFor(const std::string& mount_point) {
+  FstabLine line;
+  FILE* table = ::setmntent("/etc/fstab", "r");
+  if (table == nullptr) return line;
+  mntent entry{};
+  std::array<char, 4096> buffer{};
+  while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size())) != nullptr) {
+    if (MountPointSpelling(entry.mnt_dir) != mount_point) continue;
+    line.found = true;
+    if (const char* uid = ::hasmntopt(&entry, "uid")) {
+      std::string option(uid + 4);
+      line.uid = option.substr(0, option.find(','));
+    }
+  }
+  ::endmntent(table);
+  return line;
+}
+
+}  // namespace exam_disk
