@@ -4,7 +4,7 @@
 # share/applications, the manual pages (gzipped) in share/man/man1 and, translated, in
 # share/man/LANG/man1, exam-disk's message catalogues in share/locale (po/), the icon in
 # share/icons/hicolor, and in share/doc/exam-login the copyright file, the changelog and
-# the staff guide (the README's sections for staff and the marking side).
+# the staff guide (docs/staff-guide.md).
 include(GNUInstallDirs)
 
 # Who answers for the package: the Maintainer field, the changelog's signature and the
@@ -69,15 +69,9 @@ add_custom_command(
   DEPENDS ${exam_doc_build}/changelog
   COMMENT "Compressing the changelog"
   VERBATIM)
-add_custom_command(
-  OUTPUT ${exam_doc_build}/staff-guide.md
-  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-          -DOUTPUT=${exam_doc_build}/staff-guide.md -P ${CMAKE_CURRENT_LIST_DIR}/staff_guide.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/staff_guide.cmake
-  COMMENT "Taking the staff guide from the README"
-  VERBATIM)
-add_custom_target(exam_package_docs ALL
-  DEPENDS ${exam_doc_build}/changelog.gz ${exam_doc_build}/staff-guide.md)
+# The staff guide is its own source, installed as it stands.
+configure_file(${PROJECT_SOURCE_DIR}/docs/staff-guide.md ${exam_doc_build}/staff-guide.md COPYONLY)
+add_custom_target(exam_package_docs ALL DEPENDS ${exam_doc_build}/changelog.gz)
 install(FILES ${exam_doc_build}/copyright ${exam_doc_build}/changelog.gz
               ${exam_doc_build}/staff-guide.md
         DESTINATION ${exam_doc_dir})

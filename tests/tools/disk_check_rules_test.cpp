@@ -252,7 +252,7 @@ TEST(FsckReport, WhatFsckCouldNotCheckIsNeitherCleanNorDamaged) {
 
 // --- readiness -------------------------------------------------------------------------
 
-// A stick mounted as the README's fstab line mounts it, checked by root.
+// A stick mounted as the staff guide's fstab line mounts it, checked by root.
 exam_disk::DiskFacts ReadyFacts() {
   exam_disk::DiskFacts facts;
   facts.mounted_type = "vfat";

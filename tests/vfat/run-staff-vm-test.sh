@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # exam-disk check and prepare on real sticks: Debian's kernel under qemu (TCG) with USB
 # sticks (usb-storage, removable, behind an xHCI controller) and a fixed virtio disk, the
-# README's fstab line and a candidate's account (see staff-init.sh). Three machines boot
+# the staff guide's fstab line and a candidate's account (see staff-init.sh). Three machines boot
 # side by side:
 #   prepare  a fixed disk, a blank 64 MiB stick, an 80 MiB stick with one partition
 #            holding an old file system, a stick with two partitions and one used as
@@ -40,7 +40,7 @@ done
 for tool in /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel; do
   [[ -x $tool ]] || die "$tool is missing (Debian packages mount, dosfstools)"
 done
-readme=$script_dir/../../README.md
+readme=$script_dir/../../docs/staff-guide.md
 fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
 [[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
   die "$readme shows no single fstab line for LABEL=EXAMDISK"

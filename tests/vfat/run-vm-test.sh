@@ -9,8 +9,8 @@
 # power (SysRq b: no sync, no unmount) at a chosen call of a second image's write; the
 # host then finds the first image's record whole, and on the second either the earlier
 # state or the whole new record. The sixth is an exam machine with a USB stick as the
-# README sets it up: a partitioned image formatted with the label EXAMDISK, beside
-# another FAT disk, the README's fstab line, and the candidate's account, which mounts and
+# the staff guide sets it up: a partitioned image formatted with the label EXAMDISK, beside
+# another FAT disk, the staff guide's fstab line, and the candidate's account, which mounts and
 # unmounts the stick with util-linux's mount and runs the probe and the real exam-disk on
 # the default drive A: (see stick.h); at the end it writes the record and the power is
 # cut at once, and the host finds the stick labelled, clean and holding the whole record.
@@ -52,8 +52,8 @@ done
 for tool in /usr/bin/mount /usr/bin/umount; do
   [[ -x $tool ]] || die "$tool is missing (Debian package mount)"
 done
-# The README's fstab line for the stick, as the exam machine gets it.
-readme=$script_dir/../../README.md
+# The staff guide's fstab line for the stick, as the exam machine gets it.
+readme=$script_dir/../../docs/staff-guide.md
 fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
 [[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
   die "$readme shows no single fstab line for LABEL=EXAMDISK"
@@ -122,7 +122,7 @@ for entry in "${cuts[@]}"; do
   make_image "$work/$name-a.img" "$first"
   make_image "$work/$name-b.img" "$second"
 done
-# The stick: one partition from 1 MiB to the end, formatted as the README says, large
+# The stick: one partition from 1 MiB to the end, formatted as the staff guide says, large
 # enough that mkfs.fat chooses FAT32 as on a real stick; its first disk is a FAT floppy
 # without that label, which the mount must pass over.
 stick_mib=520

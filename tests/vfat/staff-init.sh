@@ -1,7 +1,7 @@
 #!/bin/busybox sh
 # /init of the staff tools' test VM: exam-disk check and prepare on USB sticks
 # (usb-storage, removable) beside a fixed virtio disk, as root and as the candidate, with
-# the README's fstab line. The kernel command line's exam_boot= picks the boot:
+# the staff guide's fstab line. The kernel command line's exam_boot= picks the boot:
 #   prepare  prepare refused on the fixed disk, on a stick with two partitions, on one in
 #            use as swap and on a mounted stick, declined at its
 #            question, and done on a blank stick (whole device) and on a stick with one
