@@ -10,8 +10,10 @@
 # (crash_kernel_check.py).
 #
 # A run covers configurations DISK:OPTIONS:WRITEBACK, each one boot:
-#   DISK       fresh (an empty FAT12 floppy), source (with an empty A:\Source), earlier
-#              (with a record of an earlier login)
+#   DISK       fresh (an empty FAT12 floppy), source (as prepare leaves it: an empty
+#              A:\Source), earlier (with a record of an earlier login), interrupted (what
+#              an earlier login cut short left once the staff cleared its run tag: a
+#              record cut short and a temporary cut short)
 #   OPTIONS    the vfat mount options besides uid, gid and shortname, "+" for ","
 #              (utf8, utf8+flush)
 #   WRITEBACK  default, or fast (the kernel writes dirty data back every 10 ms)
@@ -52,7 +54,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 if [[ -z $configs ]]; then
-  for disk in fresh source earlier; do
+  for disk in fresh source earlier interrupted; do
     for opts in utf8 utf8+flush; do
       for writeback in default fast; do configs+="${configs:+,}$disk:$opts:$writeback"; done
     done
@@ -85,8 +87,12 @@ vm_pack "$work/initramfs.cpio"
 
 "$expected_record" 1234567890 '张 Wei' ABC >"$work/record.expected" || die "expected_record failed"
 "$expected_record" 0987654321 OLD VB1 >"$work/earlier.expected" || die "expected_record failed"
+# An interrupted login's leftovers: the first cells of a record, in the record's place
+# and in the temporary's.
+head -c 28 "$work/earlier.expected" >"$work/earlier.cut"
+head -c 20 "$work/earlier.expected" >"$work/temporary.cut"
 
-make_disk() {  # IMAGE fresh|source|earlier
+make_disk() {  # IMAGE fresh|source|earlier|interrupted
   mkfs.fat -C "$1" 1440 >/dev/null
   case $2 in
   fresh) ;;
@@ -94,6 +100,11 @@ make_disk() {  # IMAGE fresh|source|earlier
   earlier)
     mmd -i "$1" ::/Source
     mcopy -i "$1" "$work/earlier.expected" ::/Source/test20.nam
+    ;;
+  interrupted)
+    mmd -i "$1" ::/Source
+    mcopy -i "$1" "$work/earlier.cut" ::/Source/test20.nam
+    mcopy -i "$1" "$work/temporary.cut" ::/Source/~TEST20.TMP
     ;;
   *) die "unknown disk $2" ;;
   esac
