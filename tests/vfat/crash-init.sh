@@ -18,34 +18,15 @@
 #                        /dev/vdb as its marker disk).
 # exam_crash_writeback=fast makes the kernel's writeback run every 10 ms instead of every
 # 5 s, so that more of its own writes fall between the program's steps.
-/bin/busybox mkdir -p /proc /sys /dev /bin
-/bin/busybox --install -s /bin
+vm_tag=crash-vm
+. /vm_guest.sh
 export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
 
-mode=login opts=utf8 writeback=default count=0
-for word in $(cat /proc/cmdline); do
-  case $word in
-  exam_crash=*) mode=${word#*=} ;;
-  exam_crash_opts=*) opts=${word#*=} ;;
-  exam_crash_writeback=*) writeback=${word#*=} ;;
-  exam_crash_count=*) count=${word#*=} ;;
-  esac
-done
+mode=$(vm_boot_arg exam_crash login)
+opts=$(vm_boot_arg exam_crash_opts utf8)
+writeback=$(vm_boot_arg exam_crash_writeback default)
+count=$(vm_boot_arg exam_crash_count 0)
 echo "crash-vm: $mode, mount options $opts, writeback $writeback"
-
-failures=""
-fail() {
-  echo "crash-vm: FAIL: $*"
-  failures="$failures [$*]"
-}
-
-while read -r module; do
-  [ -n "$module" ] || continue
-  insmod "/modules/$module" || fail "insmod $module"
-done </modules/load.order
 for _ in $(seq 100); do
   [ -b /dev/vda ] && break
   usleep 100000

@@ -71,9 +71,7 @@ source "$script_dir/vm_lib.sh"
 vm_require_static "$probe" "$exam_disk"
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
 [[ -x $python ]] || die "$python is missing (Debian package python3)"
-for tool in qemu-system-x86_64 mkfs.fat mmd mcopy mdir mtype fsck.fat cpio timeout; do
-  command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
-done
+vm_require_tools qemu-system-x86_64 mkfs.fat mmd mcopy mdir mtype fsck.fat cpio timeout
 vm_find_kernel
 
 work=$(mktemp -d "$work_parent/crash.XXXXXX")

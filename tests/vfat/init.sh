@@ -11,31 +11,12 @@
 #             EXAMDISK) as drive A: by the fstab line: as the candidate, the probe's
 #             stick phase (mount, use, unmount, mount again), then a record write, after
 #             which the power is cut at once.
-/bin/busybox mkdir -p /proc /sys /dev /bin /sbin
-/bin/busybox --install -s /bin
+vm_tag=vfat-vm
+. /vm_guest.sh
 export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
 
-boot=main
-for word in $(cat /proc/cmdline); do
-  case $word in
-  exam_boot=*) boot=${word#exam_boot=} ;;
-  esac
-done
+boot=$(vm_boot_arg exam_boot main)
 echo "vfat-vm: boot $boot"
-
-failures=""
-fail() {
-  echo "vfat-vm: FAIL: $*"
-  failures="$failures [$*]"
-}
-
-while read -r module; do
-  [ -n "$module" ] || continue
-  insmod "/modules/$module" || fail "insmod $module"
-done </modules/load.order
 
 # The virtio disks appear asynchronously once virtio_blk is loaded.
 for _ in $(seq 100); do
@@ -144,10 +125,4 @@ else
   esac
 fi
 
-if [ -z "$failures" ]; then
-  echo "vfat-vm: PASS"
-else
-  echo "vfat-vm: FAIL$failures"
-fi
-sync
-poweroff -f
+vm_finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # exam-disk check and prepare on real sticks: Debian's kernel under qemu (TCG) with USB
-# sticks (usb-storage, removable, behind an xHCI controller) and a fixed virtio disk, the
-# the staff guide's fstab line and a candidate's account (see staff-init.sh). Three machines boot
-# side by side:
+# sticks (usb-storage, removable, behind an xHCI controller) and a fixed virtio disk,
+# the staff guide's fstab line and a candidate's account (see staff-init.sh). Four
+# machines boot side by side:
 #   prepare  a fixed disk, a blank 64 MiB stick, an 80 MiB stick with one partition
 #            holding an old file system, a stick with two partitions and one used as
 #            swap (both refused); afterwards the host finds the fixed disk and the
@@ -12,6 +12,8 @@
 #   check    a 96 MiB stick with one FAT32 partition labelled EXAMDISK
 #   damage   a 64 MiB stick formatted whole, holding a file whose cluster chain has a
 #            free cluster (the FAT entry of its first cluster cleared in both FATs)
+#   sticks   driven from here while it runs (vm_start): sticks plugged and pulled
+#            through QMP, a command fed through the host channel
 #
 # Usage: run-staff-vm-test.sh EXAM_DISK EXPECTED_RECORD WORK_PARENT
 #   EXAM_DISK        static exam-disk, built for the VM
@@ -25,25 +27,18 @@ die() {
   exit 1
 }
 
-[[ $# -eq 3 ]] || die "usage: $0 EXAM_DISK EXPECTED_RECORD WORK_PARENT"
+script_dir=$(cd "$(dirname "$0")" && pwd)
+source "$script_dir/vm_lib.sh"
+vm_usage 3 "$0 EXAM_DISK EXPECTED_RECORD WORK_PARENT" "$@"
 exam_disk=$1
 expected_record=$2
-script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
-source "$script_dir/vm_lib.sh"
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
 vm_require_static "$exam_disk"
-for tool in qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mlabel mshowfat sfdisk blkid cpio timeout python3; do
-  command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
-done
-for tool in /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel; do
-  [[ -x $tool ]] || die "$tool is missing (Debian packages mount, dosfstools)"
-done
-readme=$script_dir/../../docs/staff-guide.md
-fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
-[[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
-  die "$readme shows no single fstab line for LABEL=EXAMDISK"
+vm_require_tools qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mlabel mshowfat sfdisk blkid \
+  cpio timeout python3 /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
+  /usr/sbin/fatlabel
 vm_find_busybox
 vm_find_kernel
 
@@ -55,26 +50,19 @@ echo "staff vm test: kernel $vm_kernel, work folder $work"
 # storage, SCSI disks, virtio disks and vfat.
 root=$work/initramfs
 vm_root_begin "$root" "$script_dir/staff-init.sh"
-mkdir -p "$root/usr/bin" "$root/etc" "$root/run" "$root/tmp"
+mkdir -p "$root/usr/bin" "$root/tmp"
 cp "$exam_disk" "$root/usr/bin/exam-disk"
 chmod 755 "$root/usr/bin/exam-disk"
-vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii \
-  nls_iso8859-1 nls_utf8
-for tool in /usr/bin/bash /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
-  /usr/sbin/fatlabel; do
+vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk virtio_console fat vfat nls_cp437 \
+  nls_ascii nls_iso8859-1 nls_utf8
+for tool in /usr/bin/bash /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel; do
   vm_copy_into_root "$tool"
   vm_copy_libraries "$tool"
 done
-chmod 4755 "$root/usr/bin/mount" "$root/usr/bin/umount"
+vm_add_accounts
 vm_add_gconv
 # fsck.fat converts short names from code page 850.
 vm_copy_into_root "/usr/lib/$vm_multiarch/gconv/IBM850.so"
-printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
-  >"$root/etc/passwd"
-printf 'root:x:0:\ncandidate:x:1000:\n' >"$root/etc/group"
-printf 'passwd: files\ngroup: files\n' >"$root/etc/nsswitch.conf"
-printf '%s\n' "${fstab_line//<candidate>/candidate}" >"$root/etc/fstab"
-ln -s /proc/self/mounts "$root/etc/mtab"
 "$expected_record" 1234567890 '张 Wei' ABC >"$root/record.expected" || die "expected_record failed"
 vm_pack "$work/initramfs.cpio"
 
@@ -133,7 +121,7 @@ boot() {  # NAME QEMU-DISK-ARGS...
   vm_boot "$work/initramfs.cpio" "$work/$name.log" "exam_boot=$name" "$timeout_s" \
     -device qemu-xhci,id=xhci "$@"
 }
-echo "staff vm test: booting 3 VMs side by side (TCG, up to ${timeout_s}s each)"
+echo "staff vm test: booting 4 VMs side by side (TCG, up to ${timeout_s}s each)"
 # shellcheck disable=SC2046
 boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" \
   $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") \
@@ -145,12 +133,27 @@ pids+=($!)
 # shellcheck disable=SC2046
 boot damage $(usb damaged "$work/damaged.img") &
 pids+=($!)
+
+# sticks: driven from here while it runs; sticks are plugged and pulled through QMP.
+mib "$work/hot.img" 40
+vm_start sticks "$work" "$work/initramfs.cpio" exam_boot=sticks "$timeout_s" -device qemu-xhci,id=xhci
+vm_expect sticks 'ready' "$timeout_s"
+vm_plug sticks hot "$work/hot.img"
+vm_expect sticks 'seen: sd[a-z]+'
+vm_pull sticks hot
+vm_expect sticks 'gone: sd[a-z]+'
+vm_tell sticks 'in: one line'
+vm_tell sticks eof
+vm_expect sticks 'out: read "one line"'
+vm_expect sticks 'exit: 3'
+vm_tell sticks end
+vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
 
-for name in prepare check damage; do
+for name in prepare check damage sticks; do
   sed "s/^/[$name] /" "$work/$name.log"
 done
-for name in prepare check damage; do
+for name in prepare check damage sticks; do
   vm_booted "$work/$name.log" "$name (limit ${timeout_s}s)"
   grep -qx 'staff-vm: PASS' "$work/$name.log" || die "VM $name did not pass (console: $work/$name.log)"
 done

@@ -35,28 +35,19 @@ die() {
   exit 1
 }
 
-[[ $# -eq 4 ]] || die "usage: $0 PROBE EXAM_DISK EXPECTED_RECORD WORK_PARENT"
+script_dir=$(cd "$(dirname "$0")" && pwd)
+source "$script_dir/vm_lib.sh"
+vm_usage 4 "$0 PROBE EXAM_DISK EXPECTED_RECORD WORK_PARENT" "$@"
 probe=$1
 exam_disk=$2
 expected_record=$3
-script_dir=$(cd "$(dirname "$0")" && pwd)
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
-source "$script_dir/vm_lib.sh"
 vm_require_static "$probe" "$exam_disk"
-for tool in qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy mlabel sfdisk cpio timeout; do
-  command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
-done
 # The stick's exam machine mounts it with the candidate's own util-linux mount.
-for tool in /usr/bin/mount /usr/bin/umount; do
-  [[ -x $tool ]] || die "$tool is missing (Debian package mount)"
-done
-# The staff guide's fstab line for the stick, as the exam machine gets it.
-readme=$script_dir/../../docs/staff-guide.md
-fstab_line=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
-[[ -n $fstab_line && $(wc -l <<<"$fstab_line") -eq 1 ]] ||
-  die "$readme shows no single fstab line for LABEL=EXAMDISK"
+vm_require_tools qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy mlabel sfdisk cpio timeout \
+  /usr/bin/mount /usr/bin/umount
 vm_find_busybox
 vm_find_kernel
 kernel=$vm_kernel
@@ -77,17 +68,7 @@ vm_add_gconv
 # util-linux's mount and umount, set-user-ID root as installed (the archive makes every
 # file root's), and what the candidate's mount needs: the accounts, the fstab line with
 # the candidate's name for <candidate>, and /run for the record of who mounted what.
-for tool in /usr/bin/mount /usr/bin/umount; do
-  vm_copy_into_root "$tool"
-  chmod 4755 "$root$tool"
-  vm_copy_libraries "$tool"
-done
-mkdir -p "$root/etc" "$root/run"
-printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
-  >"$root/etc/passwd"
-printf 'root:x:0:\ncandidate:x:1000:\n' >"$root/etc/group"
-printf '%s\n' "${fstab_line//<candidate>/candidate}" >"$root/etc/fstab"
-ln -s /proc/self/mounts "$root/etc/mtab"
+vm_add_accounts
 vm_pack "$work/initramfs.cpio"
 
 # The record the probe writes: "1234567890", "张 Wei" in code page 936, "ABC"; and the

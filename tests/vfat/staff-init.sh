@@ -13,35 +13,18 @@
 #   damage   a stick whose FAT frees a cluster of a file's chain: found unmounted and
 #            mounted, then the kernel's own remount-ro when the file is read; the mend
 #            repairs it.
+#   sticks   driven by the host: a stick plugged and pulled while it runs, a command
+#            whose input comes from the host.
 # Each ends with "staff-vm: PASS" or "staff-vm: FAIL ...", then powers off.
-/bin/busybox mkdir -p /proc /sys /dev /bin /tmp
-/bin/busybox --install -s /bin
+vm_tag=staff-vm
+. /vm_guest.sh
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
 # busybox's shell runs its own applets before anything on PATH; the commands that check
 # prints, and the candidate's mount, go through bash and util-linux's mount instead.
 rm -f /bin/mount /bin/umount
 
-boot=none
-for word in $(cat /proc/cmdline); do
-  case $word in
-  exam_boot=*) boot=${word#exam_boot=} ;;
-  esac
-done
+boot=$(vm_boot_arg exam_boot none)
 echo "staff-vm: boot $boot"
-
-failures=""
-fail() {
-  echo "staff-vm: FAIL: $*"
-  failures="$failures [$*]"
-}
-
-while read -r module; do
-  [ -n "$module" ] || continue
-  insmod "/modules/$module" 2>/dev/null || fail "insmod $module"
-done </modules/load.order
 
 # The disk of a given size in 512-byte sectors (the host makes each a different size).
 disk_of_size() {
@@ -282,17 +265,25 @@ damage_boot() {
   umount /media/floppy0
 }
 
+# Sticks the host plugs and pulls while the machine runs.
+sticks_boot() {
+  vm_host_open || return
+  host_say ready
+  wait_for_disks 81920 || return
+  hot=$(disk_of_size 81920)
+  host_say "seen: $hot"
+  while [ -e "/sys/block/$hot" ]; do usleep 100000; done
+  host_say "gone: $hot"
+  vm_relay lines sh -c 'while read -r line; do echo "read \"$line\""; done; exit 3'
+  [ $? = 3 ] || fail "the relayed command's exit status"
+}
+
 case $boot in
 prepare) prepare_boot ;;
+sticks) sticks_boot ;;
 check) check_boot ;;
 damage) damage_boot ;;
 *) fail "unknown boot $boot" ;;
 esac
 
-if [ -z "$failures" ]; then
-  echo "staff-vm: PASS"
-else
-  echo "staff-vm: FAIL$failures"
-fi
-sync
-poweroff -f
+vm_finish

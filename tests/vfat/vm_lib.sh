@@ -26,6 +26,32 @@
 #                            status goes to LOG.status, and vm_booted LOG reads it
 #   vm_booted LOG WHAT       dies unless qemu ended by itself with status 0 in time
 #   vm_require_static BIN... dies unless each BIN is statically linked
+#   vm_require_tools TOOL... dies unless each TOOL is on PATH (or, given as a path, there)
+#   vm_usage N USAGE ARGS... dies with USAGE unless ARGS are N words
+#   vm_fstab_line            sets vm_fstab: the staff guide's one fstab line for
+#                            LABEL=EXAMDISK
+#   vm_add_accounts          root and the candidate (uid 1000) in the initramfs, the
+#                            fstab line for the candidate, /etc/mtab, util-linux's mount
+#                            and umount set-user-ID root as installed
+#
+# A machine the host drives while it runs (see vm_guest.sh for the guest's side):
+#   vm_start NAME DIR INITRD APPEND TIMEOUT QEMU-ARGS...
+#                            boots as vm_boot does, in the background, console in
+#                            DIR/NAME.log, with a QMP socket and the host channel
+#   vm_tell NAME LINE        a line to the guest
+#   vm_expect NAME REGEX [SECONDS]
+#                            reads the guest's lines until one matches REGEX (extended,
+#                            whole line), in vm_heard; dies when the machine ends first
+#                            or after SECONDS (default 120); every line read is kept in
+#                            DIR/NAME.channel
+#   vm_plug NAME ID IMAGE [SERIAL]
+#                            a removable USB stick (usb-storage on xhci.0, which the
+#                            machine must have: -device qemu-xhci,id=xhci) with IMAGE
+#   vm_pull NAME ID          pulls it; returns once qemu reports it gone and has closed
+#                            IMAGE
+#   vm_end NAME              waits for the machine to end by itself; then as vm_booted
+
+vm_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 vm_find_module() { # VERSION NAME -> path relative to /lib/modules/VERSION, from modules.dep
   sed -n -E "/^([^:]*\/)?$2\\.ko(\\.xz|\\.zst|\\.gz)?:/{s/:.*//p;q}" "/lib/modules/$1/modules.dep"
@@ -75,6 +101,7 @@ vm_root_begin() { # ROOT INIT
   mkdir -p "$vm_root/bin" "$vm_root/modules"
   cp "$vm_busybox" "$vm_root/bin/busybox"
   cp "$2" "$vm_root/init"
+  cp "$vm_lib_dir/vm_guest.sh" "$vm_root/vm_guest.sh"
   chmod 755 "$vm_root/init" "$vm_root/bin/busybox"
   : >"$vm_root/modules/load.order"
   declare -g -A vm_loaded=()
@@ -160,4 +187,119 @@ vm_booted() { # LOG WHAT
   status=$(cat "$1.status")
   [[ $status -ne 124 && $status -ne 137 ]] || die "VM $2 did not end in time (console: $1)"
   [[ $status -eq 0 ]] || die "qemu of VM $2 exited with status $status (console: $1)"
+}
+
+vm_require_tools() { # TOOL...
+  local tool
+  for tool in "$@"; do
+    if [[ $tool == /* ]]; then
+      [[ -x $tool ]] || die "$tool is missing (Debian packages: see scripts/packages.txt)"
+    else
+      command -v "$tool" >/dev/null || die "$tool is missing (Debian packages: see scripts/packages.txt)"
+    fi
+  done
+}
+
+vm_usage() { # N USAGE ARGS...
+  local want=$1 usage=$2
+  shift 2
+  [[ $# -eq $want ]] || die "usage: $usage"
+}
+
+vm_fstab_line() {
+  local readme=$vm_lib_dir/../../docs/staff-guide.md
+  vm_fstab=$(sed -n 's/^    \(LABEL=EXAMDISK .*\)$/\1/p' "$readme")
+  [[ -n $vm_fstab && $(wc -l <<<"$vm_fstab") -eq 1 ]] ||
+    die "$readme shows no single fstab line for LABEL=EXAMDISK"
+}
+
+vm_add_accounts() {
+  local tool
+  [[ -n ${vm_fstab:-} ]] || vm_fstab_line
+  mkdir -p "$vm_root/etc" "$vm_root/run"
+  printf 'root:x:0:0:root:/root:/bin/sh\ncandidate:x:1000:1000:candidate:/home/candidate:/bin/sh\n' \
+    >"$vm_root/etc/passwd"
+  printf 'root:x:0:\ncandidate:x:1000:\n' >"$vm_root/etc/group"
+  printf 'passwd: files\ngroup: files\n' >"$vm_root/etc/nsswitch.conf"
+  printf '%s\n' "${vm_fstab//<candidate>/candidate}" >"$vm_root/etc/fstab"
+  ln -sf /proc/self/mounts "$vm_root/etc/mtab"
+  for tool in /usr/bin/mount /usr/bin/umount; do
+    vm_copy_into_root "$tool"
+    chmod 4755 "$vm_root$tool"
+    vm_copy_libraries "$tool"
+  done
+}
+
+declare -A vm_pids=() vm_dirs=() vm_to=() vm_from=()
+
+vm_start() { # NAME DIR INITRD APPEND TIMEOUT QEMU-ARGS...
+  local name=$1 dir=$2 initrd=$3 append=$4 limit=$5 channel
+  shift 5
+  channel=$dir/$name.channel
+  [[ ${#dir} -lt 90 ]] || die "$dir is too long a path for qemu's QMP socket"
+  rm -f "$channel.in" "$channel.out" "$dir/$name.qmp" "$channel"
+  mkfifo "$channel.in" "$channel.out"
+  (
+    rc=0
+    timeout -k 10 "$limit" qemu-system-x86_64 -accel tcg -machine pc -m 256M -smp 1 \
+      -nodefaults -no-user-config -display none -serial stdio -no-reboot \
+      -kernel "$vm_kernel" -initrd "$initrd" \
+      -append "console=ttyS0 quiet panic=-1 no_timer_check $append" \
+      -qmp "unix:$dir/$name.qmp,server=on,wait=off" -pidfile "$dir/$name.pid" \
+      -chardev "pipe,id=host,path=$channel" -device virtio-serial-pci \
+      -device virtserialport,chardev=host,name=host \
+      "$@" </dev/null >"$dir/$name.log.raw" 2>&1 || rc=$?
+    echo "$rc" >"$dir/$name.log.status"
+    # The host holds the FIFO open both ways, so this cannot block; it ends any wait.
+    echo "vm-ended" >"$channel.out"
+  ) &
+  vm_pids[$name]=$!
+  trap vm_stop_all EXIT
+  vm_dirs[$name]=$dir
+  # Both ends read-write: opening cannot block on a qemu that failed to start.
+  exec {vm_to[$name]}<>"$channel.in" {vm_from[$name]}<>"$channel.out"
+}
+
+# A script that dies while it drives machines stops those still running.
+vm_stop_all() {
+  local name
+  for name in "${!vm_pids[@]}"; do
+    [[ -e ${vm_dirs[$name]}/$name.log.status || ! -s ${vm_dirs[$name]}/$name.pid ]] ||
+      kill "$(cat "${vm_dirs[$name]}/$name.pid")" 2>/dev/null || true
+  done
+}
+
+vm_tell() { # NAME LINE
+  printf '%s\n' "$2" >&"${vm_to[$1]}"
+  printf '> %s\n' "$2" >>"${vm_dirs[$1]}/$1.channel"
+}
+
+vm_expect() { # NAME REGEX [SECONDS]
+  local name=$1 regex=$2 deadline=$((SECONDS + ${3:-120})) left
+  while :; do
+    left=$((deadline - SECONDS))
+    ((left > 0)) || die "VM $name: no line /$regex/ in ${3:-120}s (channel: ${vm_dirs[$name]}/$name.channel)"
+    IFS= read -r -t "$left" vm_heard <&"${vm_from[$name]}" || continue
+    [[ $vm_heard != vm-ended ]] ||
+      die "VM $name ended before a line /$regex/ (console: ${vm_dirs[$name]}/$name.log.raw)"
+    printf '< %s\n' "$vm_heard" >>"${vm_dirs[$name]}/$name.channel"
+    [[ $vm_heard =~ ^($regex)$ ]] && return 0
+  done
+}
+
+vm_plug() { # NAME ID IMAGE [SERIAL]
+  python3 "$vm_lib_dir/qmp.py" "${vm_dirs[$1]}/$1.qmp" plug "$2" "$3" ${4:+"$4"} ||
+    die "VM $1: cannot plug stick $2"
+}
+
+vm_pull() { # NAME ID
+  python3 "$vm_lib_dir/qmp.py" "${vm_dirs[$1]}/$1.qmp" pull "$2" || die "VM $1: cannot pull stick $2"
+}
+
+vm_end() { # NAME WHAT
+  local name=$1 dir=${vm_dirs[$1]}
+  wait "${vm_pids[$name]}" || true
+  exec {vm_to[$name]}>&- {vm_from[$name]}>&-
+  tr -d '\r' <"$dir/$name.log.raw" >"$dir/$name.log"
+  vm_booted "$dir/$name.log" "${2:-$name}"
 }
