@@ -7,11 +7,11 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <thread>
+
+#include "xcb_reply.h"
 
 namespace platform::ui {
 namespace {
@@ -25,15 +25,12 @@ using Clock = std::chrono::steady_clock;
 // window shows with the frame guessed and is centred again once framed.
 constexpr std::chrono::milliseconds kAnswerTime{250};
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using xcb::Answer;
+using xcb::Reply;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  const auto reply = Answer(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), xcb_intern_atom_reply);
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -41,8 +38,8 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_window_t window,
                                          xcb_atom_t property, xcb_atom_t type,
                                          uint32_t max_values) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, property, type, 0, max_values), nullptr));
+  auto reply =
+      Answer(c, xcb_get_property(c, 0, window, property, type, 0, max_values), xcb_get_property_reply);
   if (reply && (reply->type != type || reply->format != 32)) reply.reset();
   return reply;
 }
@@ -106,7 +103,7 @@ WindowManagerFrame AskWindowManagerFrame(QWidget& window, bool ask) {
   }
   const auto id = static_cast<xcb_window_t>(window.winId());
 
-  const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+  const auto tree = Answer(c, xcb_query_tree(c, id), xcb_query_tree_reply);
   if (!tree) return {};
   const xcb_window_t root = tree->root;
   if (!WindowManagerRuns(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK")))
