@@ -40,7 +40,7 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
     if (window_ == nullptr || type != "xcb_generic_event_t") return false;
     if (!IsFrameExtentsChange(message, *window_, atom_)) return false;
-    if (const auto frame = SaidFrame(*window_)) {
+    if (const auto frame = SaidFrame(*window_, atom_)) {
       frame_ = *frame;
       told_ = true;
       Place(*window_, frame_);
