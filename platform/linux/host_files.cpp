@@ -16,6 +16,12 @@ WinError ReadHostFile(const std::filesystem::path& path, std::size_t max_size, s
                                      max_size, bytes);
 }
 
+WinError ReadHostFileAt(int folder, const std::string& name, std::size_t max_size,
+                        std::string& bytes) {
+  return linux_impl::ReadRegularFile(folder, name.c_str(), linux_impl::Opening::kHostPath,
+                                     max_size, bytes);
+}
+
 WinError DescribeHostFile(const std::filesystem::path& path, EntryFacts& facts) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return WinErrorFromErrno(errno);

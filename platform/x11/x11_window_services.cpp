@@ -34,13 +34,16 @@
 #include "platform/ascii_case.h"
 #include "platform/companion.h"
 #include "wm_class.h"
-#include "xcb_reply.h"
 
 namespace platform {
 
 namespace {
 
-using xcb::Reply;
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
 
 // WM_CLASS is two short names. Only this many 32-bit units of it are read (4 KiB): a
 // class that does not end within them is no match (see ClassPartOfWmClass).
@@ -227,7 +230,10 @@ class XcbWindowServices final : public WindowServices {
   template <class Cookie, class Value>
   Reply<Value> Answer(Cookie cookie,
                       Value* (*reply_fn)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
-    return xcb::Answer(connection_, cookie, reply_fn);
+    xcb_generic_error_t* error = nullptr;
+    Value* reply = reply_fn(connection_, cookie, &error);
+    std::free(error);
+    return Reply<Value>(reply);
   }
 
   // A reply (or error) that will not be read is dropped as it comes.

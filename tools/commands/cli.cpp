@@ -21,12 +21,13 @@ struct CommandEntry {
   int (*run)(std::span<const std::string> args, const ToolIo& io);
 };
 
-constexpr std::array<CommandEntry, 5> kCommands = {{
+constexpr std::array<CommandEntry, 6> kCommands = {{
     {"status", StatusMain},
     {"read", ReadMain},
     {"clear-tag", ClearTagMain},
     {"check", CheckMain},
     {"prepare", PrepareMain},
+    {"collect", CollectMain},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "exam_disk/commands/commands.h"
 #include "exam_disk/commands/workbook.h"
 #include "exam_disk/probes/record_file.h"
+#include "exam_disk/probes/roster_file.h"
 #include "exam_disk/rules/roster.h"
 #include "exam_disk/rules/roster_check.h"
 #include "exam_disk/rules/utf8.h"
@@ -66,28 +67,12 @@ int ReadToWorkbookCommand(const std::vector<std::string>& files, const WorkbookR
                           std::ostream& out, std::ostream& err) {
   std::optional<std::vector<RosterEntry>> roster;
   if (request.roster) {
-    std::string bytes;
-    const platform::WinError error =
-        platform::ReadHostFile(*request.roster, kMaxRosterFileSize, bytes);
-    if (error != platform::kErrorSuccess) {
-      platform::EntryFacts facts;
-      std::optional<platform::EntryKind> kind;
-      if (platform::DescribeHostFile(*request.roster, facts) == platform::kErrorSuccess) {
-        kind = facts.kind;
-      }
-      Report(err, *request.roster,
-             error == platform::kErrorFileTooLarge
-                 ? Fill(StaffText("larger than %s bytes, not a roster"),
-                        {std::to_string(kMaxRosterFileSize)})
-                 : NotReadText(error, kind));
+    RosterFileResult read = ReadRosterFile(*request.roster);
+    if (!read.ok()) {
+      Report(err, *request.roster, read.problem());
       return 1;
     }
-    RosterResult parsed = ParseRoster(bytes);
-    if (!parsed.ok()) {
-      Report(err, *request.roster, RosterProblemText(parsed.problem()));
-      return 1;
-    }
-    roster = std::move(parsed).value();
+    roster = std::move(read).value();
   }
 
   int status = 0;

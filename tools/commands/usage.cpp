@@ -15,10 +15,11 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 14> kUsage = {{
+constexpr std::array<UsagePart, 15> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FILE...\n"
         "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
+        "       exam-disk collect [--roster ROSTER] FOLDER\n"
         "       exam-disk clear-tag\n"
         "       exam-disk check [--candidate USER]\n"
         "       exam-disk prepare [--yes] DEVICE\n"
@@ -62,6 +63,22 @@ constexpr std::array<UsagePart, 14> kUsage = {{
         "              differ from the roster's. A roster line that cannot be read stops the\n"
         "              command with its line number; nothing is written then.\n"),
      false},
+    {N_("  collect FOLDER\n"
+        "              Copy the login record of the disk in drive A: into the collection\n"
+        "              FOLDER (made if missing) byte for byte, under a name of its own: the\n"
+        "              ticket number, the stick's serial number and the first digits of the\n"
+        "              record's SHA-256. The copy is on the disk before the line that says\n"
+        "              it is collected. The same record again adds nothing; another record\n"
+        "              with a ticket number already collected is kept beside it and\n"
+        "              flagged; a record that does not decode is kept as evidence. A disk\n"
+        "              with no record, an interrupted login or a run tag (the exam still\n"
+        "              running) is reported and not collected. The collection is only its\n"
+        "              files: collect can stop and go on at any time, and two collections\n"
+        "              merge by copying the files of one folder into the other.\n"
+        "    --roster ROSTER\n"
+        "              Count the collection against a roster (as read --roster reads it) and\n"
+        "              flag records whose ticket number is not on it or whose name differs.\n"),
+     false},
     {N_("  clear-tag   Remove a run tag left behind by an exam-login that did not end\n"
         "              normally (killed, machine failed). Do not use it while exam-login runs\n"
         "              on that disk.\n"),
@@ -93,11 +110,13 @@ constexpr std::array<UsagePart, 14> kUsage = {{
         "  0  status: a disk is there and any login record on it is valid;\n"
         "     read: every file decoded (and, with --roster, every candidate has one record\n"
         "     with the roster's name); clear-tag: no run tag is left;\n"
-        "     check: the disk is ready for a candidate; prepare: the stick is made and checked\n"
+        "     check: the disk is ready for a candidate; prepare: the stick is made and checked;\n"
+        "     collect: the record is in the collection and nothing in it needs looking into\n"
         "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
         "     valid, a file that did not decode, a roster finding, a roster or workbook\n"
         "     that could not be read or written, a run tag that could not be removed, a disk\n"
-        "     that is not ready, a device refused or not made\n"
+        "     that is not ready, a device refused or not made, a disk not collected, a\n"
+        "     collected record to look into, a collection folder that cannot be written\n"
         "  2  bad usage\n"),
      true},
 }};

@@ -1,8 +1,15 @@
 #include "exam_disk/probes/volume_label.h"
 
 #include <blkid.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -14,13 +21,17 @@ DeviceSignatures ProbeSignatures(int device_fd) {
       blkid_new_probe(), &blkid_free_probe);
   if (!probe || blkid_probe_set_device(probe.get(), device_fd, 0, 0) != 0) return found;
   blkid_probe_enable_superblocks(probe.get(), 1);
-  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
+  blkid_probe_set_superblocks_flags(probe.get(),
+                                    BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
   blkid_probe_enable_partitions(probe.get(), 1);
   if (blkid_do_fullprobe(probe.get()) != 0) return found;
   const char* value = nullptr;
   std::size_t length = 0;
   if (blkid_probe_lookup_value(probe.get(), "LABEL", &value, &length) == 0 && value != nullptr) {
     found.label = std::string(value);
+  }
+  if (blkid_probe_lookup_value(probe.get(), "UUID", &value, &length) == 0 && value != nullptr) {
+    found.uuid = std::string(value);
   }
   found.partition_table = blkid_probe_has_value(probe.get(), "PTTYPE") != 0;
   return found;
@@ -33,6 +44,27 @@ std::optional<BlockDevice> FindDeviceByLabel(const std::string& label) {
   std::free(name);
   int error = 0;
   return BlockDeviceAtPath(path, error);
+}
+
+std::string VolumeIdentity(int root) {
+  struct statx facts {};
+  if (statx(root, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &facts) != 0 ||
+      (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 ||
+      (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0) {
+    return {};
+  }
+  std::uint32_t serial = 0;
+  if (ioctl(root, FAT_IOCTL_GET_VOLUME_ID, &serial) == 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFFu);
+    return text;
+  }
+  const auto device = BlockDeviceByNumber(facts.stx_dev_major, facts.stx_dev_minor);
+  if (!device) return {};
+  int error = 0;
+  const Fd fd = OpenBlockDevice(*device, O_RDONLY | O_NONBLOCK, error);
+  if (!fd.valid()) return {};
+  return ProbeSignatures(fd.get()).uuid.value_or("");
 }
 
 }  // namespace exam_disk

@@ -82,4 +82,39 @@ std::string ProblemText(const disk::RecordProblem& problem) {
               {std::to_string(problem.offset), ProblemReason(problem)});
 }
 
+std::string ProblemInWords(const disk::RecordProblem& problem) {
+  const char* meaning = nullptr;
+  switch (problem.kind) {
+    case RecordProblemKind::kEndsBeforeLengthCell:
+      if (problem.offset == 0) {
+        meaning = StaffText(
+            "the record is empty: the login was cut short before anything was "
+            "written");
+        break;
+      }
+      [[fallthrough]];
+    case RecordProblemKind::kEndsInsideCell:
+    case RecordProblemKind::kLengthBeyondFile:
+      meaning = StaffText(
+          "the record is incomplete: the login was cut short, as when the "
+          "stick is pulled out or the computer switched off while it is written");
+      break;
+    case RecordProblemKind::kUpperHalfSet:
+    case RecordProblemKind::kNotAByte:
+    case RecordProblemKind::kBytesAfterPaperCode:
+      meaning = StaffText(
+          "this is not a record as exam-login writes it: the file was damaged or "
+          "changed after the login");
+      break;
+    case RecordProblemKind::kNotCp936:
+      meaning = StaffText(
+          "the record holds bytes that are not Chinese (GBK) text: the file was "
+          "damaged or changed after the login");
+      break;
+  }
+  // TRANSLATORS: what a record's problem means, then where it goes wrong in the file
+  // ("offset 48: ...").
+  return Fill(StaffText("%1$s (%2$s)"), {meaning, ProblemText(problem)});
+}
+
 }  // namespace exam_disk

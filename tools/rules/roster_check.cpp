@@ -15,11 +15,11 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return platform::EqualIgnoringAsciiCase(TrimBlanks(a), TrimBlanks(b));
-}
-
 }  // namespace
+
+bool SameRosterName(std::string_view roster_name, std::string_view record_name) {
+  return platform::EqualIgnoringAsciiCase(TrimBlanks(roster_name), TrimBlanks(record_name));
+}
 
 std::vector<Finding> CheckAgainstRoster(const std::vector<RosterEntry>& roster,
                                         const std::vector<ReadRecord>& records) {
@@ -51,7 +51,7 @@ std::vector<Finding> CheckAgainstRoster(const std::vector<RosterEntry>& roster,
                                             const ReadRecord&) { return group.size() > 1; });
   each_record(FindingKind::kNameDiffers,
               [](const RosterEntry* entry, const auto&, const ReadRecord& record) {
-                return entry && !SameName(entry->name, record.text.name);
+                return entry && !SameRosterName(entry->name, record.text.name);
               });
   return findings;
 }

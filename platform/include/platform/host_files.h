@@ -15,6 +15,9 @@ namespace platform {
 // member chose it.
 [[nodiscard]] WinError ReadHostFile(const std::filesystem::path& path, std::size_t max_size,
                                     std::string& bytes);
+// The same for the entry `name` of the open folder `folder` (a descriptor).
+[[nodiscard]] WinError ReadHostFileAt(int folder, const std::string& name, std::size_t max_size,
+                                      std::string& bytes);
 // What the path names, following symbolic links.
 [[nodiscard]] WinError DescribeHostFile(const std::filesystem::path& path, EntryFacts& facts);
 

@@ -21,6 +21,7 @@ int ReadMain(std::span<const std::string> args, const ToolIo& io);
 int ClearTagMain(std::span<const std::string> args, const ToolIo& io);
 int CheckMain(std::span<const std::string> args, const ToolIo& io);
 int PrepareMain(std::span<const std::string> args, const ToolIo& io);
+int CollectMain(std::span<const std::string> args, const ToolIo& io);
 
 // Each returns the exit status: 0 ok, 1 a problem found.
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err);

@@ -30,6 +30,10 @@ std::string ProblemReason(const disk::RecordProblem& problem);
 // the paper code".
 std::string ProblemText(const disk::RecordProblem& problem);
 
+// What a record's problem means, for a clerk, with ProblemText's detail after it: "the
+// record is incomplete: the login was cut short, ... (offset 48: ...)".
+std::string ProblemInWords(const disk::RecordProblem& problem);
+
 enum class LineFormat { kTsv, kJson };
 
 // One output line (ending in "\n") for the record found in `file`:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exam_disk/rules/record_text.h"
@@ -36,6 +37,10 @@ struct Finding {
 // blanks inside a name count.
 std::vector<Finding> CheckAgainstRoster(const std::vector<RosterEntry>& roster,
                                         const std::vector<ReadRecord>& records);
+
+// Whether a record's name is the roster's: compared without the blanks around them and
+// ignoring ASCII case (the login dialog writes letters in upper case); blanks inside count.
+bool SameRosterName(std::string_view roster_name, std::string_view record_name);
 
 // The kind of a finding as a short phrase in the staff's language.
 std::string FindingText(FindingKind kind);
