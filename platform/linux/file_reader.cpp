@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "eintr.h"
 #include "entry_kind.h"
 #include "open_entry.h"
+#include "platform/eintr.h"
 #include "platform/errno_error.h"
 #include "platform/unique_fd.h"
 

@@ -13,12 +13,12 @@
 
 #include "drive_path.h"
 #include "drive_root.h"
-#include "eintr.h"
 #include "entry_kind.h"
 #include "file_reader.h"
 #include "name_lookup.h"
 #include "open_entry.h"
 #include "platform/dos_attributes.h"
+#include "platform/eintr.h"
 #include "platform/errno_error.h"
 #include "platform/unique_fd.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "eintr.h"
 #include "platform/ascii_case.h"
+#include "platform/eintr.h"
 #include "platform/unique_fd.h"
 
 namespace platform::linux_impl {

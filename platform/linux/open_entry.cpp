@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "eintr.h"
+#include "platform/eintr.h"
 #include "platform/errno_error.h"
 
 namespace platform::linux_impl {

@@ -1,3 +1,5 @@
+#include "platform/replacement_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,18 +9,20 @@
 #include <random>
 #include <utility>
 
+#include "platform/eintr.h"
 #include "platform/errno_error.h"
-#include "platform/host_files.h"
 
 namespace platform {
+
+using linux_impl::RetryOnEintr;
+using linux_impl::UniqueFd;
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
 void ReplacementFile::Discard() {
-  if (file_ >= 0) ::close(file_);
-  if (folder_ >= 0 && !name_.empty()) (void)unlinkat(folder_, name_.c_str(), 0);
-  if (folder_ >= 0) ::close(folder_);
-  file_ = folder_ = -1;
+  file_.reset();
+  if (folder_.valid() && !name_.empty()) (void)unlinkat(folder_.get(), name_.c_str(), 0);
+  folder_.reset();
   name_.clear();
 }
 
@@ -28,17 +32,20 @@ WinError ReplacementFile::Create(const std::filesystem::path& target) {
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   target_ = target.filename().string();
   if (target_.empty() || target_ == "." || target_ == "..") return kErrorInvalidName;
-  folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) return WinErrorFromErrno(errno, ErrnoSite::kFolderOnTheWay);
+  folder_ = UniqueFd(
+      RetryOnEintr([&] { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!folder_.valid()) return WinErrorFromErrno(errno, ErrnoSite::kFolderOnTheWay);
   // A name nobody else uses: created exclusively, so another one is tried when taken.
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     std::string name = "." + target_ + "." + suffix + ".tmp";
-    file_ =
-        openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file_ >= 0) {
+    file_ = UniqueFd(RetryOnEintr([&] {
+      return openat(folder_.get(), name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }));
+    if (file_.valid()) {
       name_ = std::move(name);
       return kErrorSuccess;
     }
@@ -52,22 +59,25 @@ WinError ReplacementFile::Create(const std::filesystem::path& target) {
   return kErrorGenFailure;
 }
 
-std::string ReplacementFile::WritePath() const { return "/proc/self/fd/" + std::to_string(file_); }
+std::string ReplacementFile::WritePath() const {
+  return "/proc/self/fd/" + std::to_string(file_.get());
+}
 
 WinError ReplacementFile::Commit() {
-  if (file_ < 0) return kErrorInvalidHandle;
-  if (fsync(file_) != 0 || ::close(std::exchange(file_, -1)) != 0) {
+  if (!file_.valid()) return kErrorInvalidHandle;
+  // The file is closed by hand: a failed close can be the write failing.
+  if (RetryOnEintr([&] { return fsync(file_.get()); }) != 0 || ::close(file_.release()) != 0) {
     const int err = errno;
     Discard();
     return WinErrorFromErrno(err);
   }
-  if (renameat(folder_, name_.c_str(), folder_, target_.c_str()) != 0) {
+  if (renameat(folder_.get(), name_.c_str(), folder_.get(), target_.c_str()) != 0) {
     const int err = errno;
     Discard();
     return WinErrorFromErrno(err);
   }
   name_.clear();  // it is the target now
-  const int synced = fsync(folder_);
+  const int synced = RetryOnEintr([&] { return fsync(folder_.get()); });
   const int err = errno;
   Discard();
   return synced == 0 ? kErrorSuccess : WinErrorFromErrno(err);

@@ -13,9 +13,15 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/eintr.h"
+#include "platform/unique_fd.h"
+
 namespace platform::ui {
 
 namespace {
+
+using linux_impl::RetryOnEintr;
+using linux_impl::UniqueFd;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,22 +81,16 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 // Waits until FD is ready for EVENTS; false once the deadline has passed.
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, MillisecondsLeft(deadline));
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
-  }
+  pollfd entry{fd, events, 0};
+  return RetryOnEintr([&] { return ::poll(&entry, 1, MillisecondsLeft(deadline)); }) > 0;
 }
 
 bool SendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent =
+        RetryOnEintr([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
     if (sent > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
-    } else if (sent < 0 && errno == EINTR) {
-      continue;
     } else if (sent < 0 && errno == EAGAIN) {
       if (!WaitFor(fd, POLLOUT, deadline)) return false;
     } else {
@@ -106,10 +106,10 @@ bool ReceiveUntil(int fd, std::string& bytes, Done done, Clock::time_point deadl
   char buffer[256];
   while (!done(bytes)) {
     if (!WaitFor(fd, POLLIN, deadline)) return false;
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t got = RetryOnEintr([&] { return ::recv(fd, buffer, sizeof buffer, 0); });
     if (got > 0) {
       bytes.append(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+    } else if (got < 0 && errno == EAGAIN) {
       continue;
     } else {
       return false;
@@ -155,20 +155,6 @@ std::string HelloCall() {
   return message;
 }
 
-class Socket {
- public:
-  Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool Connect(int fd, const BusSocket& bus, Clock::time_point deadline) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -213,9 +199,9 @@ std::optional<BusSocket> LocalBusSocket(std::string_view address) {
 }
 
 bool BusAnswers(const BusSocket& bus, Clock::time_point deadline) {
-  const Socket socket;
-  const int fd = socket.fd();
-  if (fd < 0 || !Connect(fd, bus, deadline)) return false;
+  const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const int fd = socket.get();
+  if (!socket.valid() || !Connect(fd, bus, deadline)) return false;
   // EXTERNAL: the peer's user, as the kernel tells the bus, named in hex digits of its
   // decimal form. The authentication, BEGIN and the Hello call go in one write, as a
   // bus takes them: one round trip to the bus instead of two.

@@ -16,9 +16,9 @@ DisplayConnection::DisplayConnection(Deadline deadline) {
   if (display == nullptr) return;
   const std::optional<DisplayName> name = ParseDisplayName(display);
   if (!name) return;
-  const int fd = ConnectDisplaySocket(*name, deadline);
-  if (fd < 0) return;
-  // From here libxcb owns the descriptor and closes it, also when the set-up fails.
+  linux_impl::UniqueFd socket = ConnectDisplaySocket(*name, deadline);
+  if (!socket.valid()) return;
+  const int fd = socket.get();
   read_deadline_ = std::make_unique<ReadDeadline>(fd, deadline);
   std::optional<DisplayAuth> auth = AuthForDisplaySocket(fd, name->number);
   xcb_auth_info_t auth_info{};
@@ -30,7 +30,8 @@ DisplayConnection::DisplayConnection(Deadline deadline) {
   }
   {
     QuietStderr quiet;
-    connection_ = xcb_connect_to_fd(fd, auth ? &auth_info : nullptr);
+    // libxcb owns the descriptor from here and closes it, also when the set-up fails.
+    connection_ = xcb_connect_to_fd(socket.release(), auth ? &auth_info : nullptr);
   }
   if (xcb_connection_has_error(connection_) != 0) {
     Close();

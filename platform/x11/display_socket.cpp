@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -16,55 +15,52 @@
 
 namespace platform::x11 {
 
+using linux_impl::UniqueFd;
+
 namespace {
 
 // connect(2) on a blocking socket, given up when the deadline passes (SO_SNDTIMEO
-// bounds a blocking connect). Closes the socket and returns -1 on failure, with errno
-// from connect.
-int ConnectBefore(int fd, const sockaddr* address, socklen_t length, Deadline deadline) {
+// bounds a blocking connect). On failure the socket is closed and nothing returned, with
+// errno from connect.
+UniqueFd ConnectBefore(UniqueFd socket, const sockaddr* address, socklen_t length,
+                       Deadline deadline) {
+  if (!socket.valid()) return {};
   const auto left = TimeLeft(deadline);
   if (left.count() == 0) {
-    ::close(fd);
     errno = ETIMEDOUT;
-    return -1;
+    return {};
   }
   timeval limit{};
   limit.tv_sec = static_cast<time_t>(left.count() / 1000);
   limit.tv_usec = static_cast<suseconds_t>(left.count() % 1000 * 1000);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  if (::connect(fd, address, length) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (::connect(socket.get(), address, length) != 0) return {};
   const timeval none{};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-  return fd;
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+  return socket;
 }
 
-int ConnectLocal(const std::string& path, bool abstract, Deadline deadline) {
+UniqueFd ConnectLocal(const std::string& path, bool abstract, Deadline deadline) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a NUL
   if (offset + path.size() >= sizeof address.sun_path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path + offset, path.data(), path.size());
   // The abstract name is the NUL and the path, the file name the path and its NUL.
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  return ConnectBefore(fd, reinterpret_cast<const sockaddr*>(&address), length, deadline);
+  return ConnectBefore(UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+                       reinterpret_cast<const sockaddr*>(&address), length, deadline);
 }
 
 // As libxcb: the abstract socket first; only when it is not there (or nobody listens on
 // it) the file.
-int ConnectLocalSocket(int number, Deadline deadline) {
+UniqueFd ConnectLocalSocket(int number, Deadline deadline) {
   const std::string path = LocalSocketPath(number);
-  const int fd = ConnectLocal(path, /*abstract=*/true, deadline);
-  if (fd >= 0 || (errno != ENOENT && errno != ECONNREFUSED)) return fd;
+  UniqueFd fd = ConnectLocal(path, /*abstract=*/true, deadline);
+  if (fd.valid() || (errno != ENOENT && errno != ECONNREFUSED)) return fd;
   return ConnectLocal(path, /*abstract=*/false, deadline);
 }
 
@@ -118,34 +114,34 @@ Addresses Resolve(const TcpAddress& target, Deadline deadline) {
 }
 
 // As libxcb: the addresses in the resolver's order, the first that connects.
-int ConnectTcp(const DisplayName& name, Deadline deadline) {
+UniqueFd ConnectTcp(const DisplayName& name, Deadline deadline) {
   const auto target = TcpAddressOf(name);
-  if (!target) return -1;
+  if (!target) return {};
   const Addresses addresses = Resolve(*target, deadline);
   for (const addrinfo* address = addresses.get(); address != nullptr; address = address->ai_next) {
-    const int socket =
-        ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-    if (socket < 0) continue;
-    const int fd = ConnectBefore(socket, address->ai_addr, address->ai_addrlen, deadline);
-    if (fd < 0) continue;
+    UniqueFd fd =
+        ConnectBefore(UniqueFd(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
+                                        address->ai_protocol)),
+                      address->ai_addr, address->ai_addrlen, deadline);
+    if (!fd.valid()) continue;
     // X requests are small and answered one by one; Nagle would hold each back.
     const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
   }
-  return -1;
+  return {};
 }
 
 }  // namespace
 
-int ConnectDisplaySocket(const DisplayName& name, Deadline deadline) {
+UniqueFd ConnectDisplaySocket(const DisplayName& name, Deadline deadline) {
   for (const DisplayTransport transport : TransportsOf(name)) {
-    const int fd = transport == DisplayTransport::kLocalSocket
-                       ? ConnectLocalSocket(name.number, deadline)
-                       : ConnectTcp(name, deadline);
-    if (fd >= 0) return fd;
+    UniqueFd fd = transport == DisplayTransport::kLocalSocket
+                      ? ConnectLocalSocket(name.number, deadline)
+                      : ConnectTcp(name, deadline);
+    if (fd.valid()) return fd;
   }
-  return -1;
+  return {};
 }
 
 }  // namespace platform::x11

@@ -3,28 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform::x11 {
 
+using linux_impl::UniqueFd;
+
 QuietStderr::QuietStderr() {
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null_fd < 0) return;
-  if (null_fd == STDERR_FILENO) {  // stderr was closed: leave it so afterwards
-    stderr_was_closed_ = true;
+  UniqueFd null_fd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!null_fd.valid()) return;
+  if (null_fd.get() == STDERR_FILENO) {  // stderr was closed: it is closed again afterwards
+    stand_in_ = std::move(null_fd);
     return;
   }
-  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (saved_ >= 0 && dup2(null_fd, STDERR_FILENO) < 0) {
-    close(saved_);
-    saved_ = -1;
-  }
-  close(null_fd);
+  saved_ = UniqueFd(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (saved_.valid() && dup2(null_fd.get(), STDERR_FILENO) < 0) saved_.reset();
 }
 
 QuietStderr::~QuietStderr() {
-  if (stderr_was_closed_) close(STDERR_FILENO);
-  if (saved_ < 0) return;
-  dup2(saved_, STDERR_FILENO);
-  close(saved_);
+  if (saved_.valid()) dup2(saved_.get(), STDERR_FILENO);
 }
 
 }  // namespace platform::x11

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 namespace platform::x11 {
 
 // While alive, file descriptor 2 points at /dev/null. libxcb writes a server's refusal
@@ -12,8 +14,8 @@ class QuietStderr {
   QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
-  int saved_ = -1;
-  bool stderr_was_closed_ = false;
+  linux_impl::UniqueFd saved_;     // descriptor 2 as it was, put back when this goes
+  linux_impl::UniqueFd stand_in_;  // /dev/null as descriptor 2 where stderr was closed
 };
 
 }  // namespace platform::x11

@@ -10,7 +10,7 @@
 #include "exam_disk/rules/utf8.h"
 #include "exam_disk/words/io_error_text.h"
 #include "exam_disk/words/staff_text.h"
-#include "platform/host_files.h"
+#include "platform/replacement_file.h"
 
 namespace exam_disk {
 namespace {

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/eintr.h"
+
 namespace exam_disk {
 namespace {
 
@@ -88,7 +90,8 @@ std::optional<BlockDevice> BlockDeviceAtPath(const std::string& path, int& error
 }
 
 Fd OpenBlockDevice(const BlockDevice& device, int flags, int& error) {
-  Fd fd(::open(device.Path().c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  Fd fd(platform::linux_impl::RetryOnEintr(
+      [&] { return ::open(device.Path().c_str(), flags | O_CLOEXEC | O_NOCTTY); }));
   if (!fd.valid()) {
     error = errno;
     return fd;

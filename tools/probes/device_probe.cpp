@@ -8,6 +8,7 @@
 
 #include "exam_disk/probes/fat_programs.h"
 #include "exam_disk/probes/volume_label.h"
+#include "platform/eintr.h"
 
 namespace exam_disk {
 
@@ -17,10 +18,8 @@ void ProbeDevice(const BlockDevice& device, bool mounted, DiskFacts& facts, int&
   const Fd fd = OpenBlockDevice(device, O_RDONLY, device_error);
   if (!fd.valid()) return;
   std::array<std::uint8_t, kBootSectorBytes> sector{};
-  ssize_t got = -1;
-  do {
-    got = ::pread(fd.get(), sector.data(), sector.size(), 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = platform::linux_impl::RetryOnEintr(
+      [&] { return ::pread(fd.get(), sector.data(), sector.size(), 0); });
   if (got < 0) {
     device_error = errno;
     return;

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "exam_disk/probes/block_device.h"
+#include "platform/eintr.h"
 
 namespace exam_disk {
 
@@ -56,18 +57,17 @@ ProgramRun RunFatProgram(const std::string& program, const std::vector<std::stri
   if (spawned != 0) return run;
   run.started = true;
 
+  using platform::linux_impl::RetryOnEintr;
   std::array<char, 4096> buffer;
-  while (true) {
-    const ssize_t n = ::read(read_end.get(), buffer.data(), buffer.size());
-    if (n > 0) {
-      run.output.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
+  for (;;) {
+    const ssize_t n =
+        RetryOnEintr([&] { return ::read(read_end.get(), buffer.data(), buffer.size()); });
+    if (n <= 0) break;
+    run.output.append(buffer.data(), static_cast<std::size_t>(n));
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  // A child that cannot be waited for has told nothing: no exit status.
+  if (RetryOnEintr([&] { return ::waitpid(pid, &status, 0); }) != pid) return run;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

@@ -9,25 +9,11 @@
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 namespace vfat_probe {
 
-namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
+using Fd = platform::linux_impl::UniqueFd;
 
 std::optional<std::uint32_t> FatAttributes(const std::filesystem::path& path) {
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace platform::linux_impl {
 
-// Owns one file descriptor and closes it when it goes.
+// Owns one file descriptor and closes it when it goes. Closing keeps errno, so that a
+// failure's errno survives the descriptors that go with it. Whoever needs close's own
+// result (a file whose write it may report) closes with release().
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -24,7 +27,11 @@ class UniqueFd {
   bool valid() const { return fd_ >= 0; }
   int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      const int kept = errno;
+      ::close(fd_);
+      errno = kept;
+    }
     fd_ = fd;
   }
 
