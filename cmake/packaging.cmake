@@ -109,7 +109,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-arphic-ukai, fonts-arphic-uming, fonts-dejavu-core")
-# exam-disk check runs fsck.fat, prepare runs mkfs.fat; both say so when it is missing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosfstools")
+# exam-disk check runs fsck.fat, prepare runs mkfs.fat and mtools' mmd; each says so when
+# one is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosfstools, mtools")
 
 include(CPack)

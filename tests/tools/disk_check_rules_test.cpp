@@ -21,6 +21,7 @@
 #include "exam_disk/rules/fsck_report.h"
 #include "exam_disk/rules/mount_table.h"
 #include "exam_disk/rules/readiness.h"
+#include "exam_disk/rules/stick_rules.h"
 #include "test_support/drives.h"
 
 namespace {
@@ -429,6 +430,10 @@ TEST_P(Refusals, AreEveryReasonNotToErase) {
   EXPECT_EQ(exam_disk::FindRefusals(GetParam().layout), GetParam().refusals) << GetParam().what;
 }
 
+exam_disk::DeviceUse Mount(const char* device, const char* where, const char* owner = "") {
+  return {exam_disk::DeviceUse::Kind::kMount, device, where, owner, ""};
+}
+
 exam_disk::StickLayout Stick(std::size_t partitions) {
   exam_disk::StickLayout layout;
   layout.removable = true;
@@ -459,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"a mounted stick",
                                   [] {
                                     auto s = Stick(1);
-                                    s.mount_points = {"/media/floppy0"};
+                                    s.uses = {Mount("/dev/sdb1", "/media/floppy0")};
                                     return s;
                                   }(),
                                   {Refusal::kMounted}},
@@ -467,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] {
                                     auto s = Stick(2);
                                     s.removable = false;
-                                    s.mount_points = {"/boot", "/"};
+                                    s.uses = {Mount("/dev/sda1", "/boot"), Mount("/dev/sda2", "/")};
                                     return s;
                                   }(),
                                   {Refusal::kSystemDisk, Refusal::kNotRemovable, Refusal::kMounted,

@@ -36,9 +36,9 @@ timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
 vm_require_static "$exam_disk"
-vm_require_tools qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mlabel mshowfat sfdisk blkid \
-  cpio timeout python3 /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
-  /usr/sbin/fatlabel
+vm_require_tools qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mdir mlabel mshowfat sfdisk \
+  blkid cpio timeout python3 /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
+  /usr/sbin/fatlabel /usr/bin/mmd
 vm_find_busybox
 vm_find_kernel
 
@@ -55,7 +55,7 @@ cp "$exam_disk" "$root/usr/bin/exam-disk"
 chmod 755 "$root/usr/bin/exam-disk"
 vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk virtio_console fat vfat nls_cp437 \
   nls_ascii nls_iso8859-1 nls_utf8
-for tool in /usr/bin/bash /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel; do
+for tool in /usr/bin/bash /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel /usr/bin/mmd; do
   vm_copy_into_root "$tool"
   vm_copy_libraries "$tool"
 done
@@ -189,6 +189,10 @@ check "the partitioned stick's partition is labelled EXAMDISK" \
 dd if="$work/parted.img" of="$work/parted-partition.img" bs=1M skip=1 status=none
 check "fsck.fat finds the partition's file system clean" fsck.fat -n "$work/parted-partition.img"
 check "fsck.fat finds the repaired stick clean" fsck.fat -n "$work/damaged.img"
+# An empty A:\Source on each prepared stick, so that no login makes a folder there.
+empty_source() { [[ $(MTOOLS_SKIP_CHECK=1 mdir -b -i "$1" ::/Source 2>&1) == "" ]]; }
+check "the blank stick holds an empty A:\\Source" empty_source "$work/blank.img"
+check "the partition holds an empty A:\\Source" empty_source "$work/parted-partition.img"
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"

@@ -139,6 +139,23 @@ StickFacts ReadStickFacts(const BlockDevice& disk) {
   return facts;
 }
 
+std::string ReadSysfsValue(const BlockDevice& device, const std::string& relative) {
+  const fs::path folder = SysfsFolder(device);
+  return folder.empty() ? std::string() : ReadSmallFile(folder / relative);
+}
+
+std::string ReadSerial(const BlockDevice& device) {
+  const fs::path folder = SysfsFolder(device);
+  if (folder.empty()) return {};
+  std::string serial = ReadSmallFile(folder / "device" / "wwid") + "/" + ReadSmallFile(folder / "serial");
+  std::error_code error;
+  for (fs::path at = fs::canonical(folder / "device", error); !error && at.has_relative_path();
+       at = at.parent_path()) {
+    if (fs::exists(at / "serial", error)) return serial + "/" + ReadSmallFile(at / "serial");
+  }
+  return serial;
+}
+
 std::string ReadMountInfoText() { return ReadSmallFile("/proc/self/mountinfo") + "\n"; }
 
 }  // namespace exam_disk

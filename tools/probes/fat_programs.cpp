@@ -23,7 +23,7 @@ std::optional<std::string> FindFatProgram(const std::string& name) {
 }
 
 ProgramRun RunFatProgram(const std::string& program, const std::vector<std::string>& args,
-                         int device_fd) {
+                         int device_fd, const std::vector<std::string>& extra_env) {
   ProgramRun run;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
@@ -47,8 +47,10 @@ ProgramRun RunFatProgram(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  std::array<char*, 3> envp = {const_cast<char*>("LC_ALL=C"),
-                               const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+  std::vector<char*> envp = {const_cast<char*>("LC_ALL=C"),
+                             const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin")};
+  for (const std::string& setting : extra_env) envp.push_back(const_cast<char*>(setting.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
   const int spawned =
       ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

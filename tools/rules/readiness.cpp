@@ -54,36 +54,3 @@ std::vector<Problem> FindProblems(const DiskFacts& facts) {
 }
 
 }  // namespace exam_disk
-
-namespace exam_disk {
-namespace {
-
-// Mount points of the system's own file systems.
-bool IsSystemMountPoint(const std::string& mount_point) {
-  for (const char* system : {"/", "/boot", "/boot/efi", "/usr", "/var", "/home", "/opt", "/srv"}) {
-    if (mount_point == system) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::vector<Refusal> FindRefusals(const StickLayout& layout) {
-  std::vector<Refusal> refusals;
-  bool system = layout.in_use_by_system;
-  for (const std::string& mount_point : layout.mount_points) {
-    system = system || IsSystemMountPoint(mount_point);
-  }
-  if (system) refusals.push_back(Refusal::kSystemDisk);
-  if (!layout.removable) refusals.push_back(Refusal::kNotRemovable);
-  if (!layout.mount_points.empty()) refusals.push_back(Refusal::kMounted);
-  if (layout.partitions > 1 || layout.named_partition_is_other) {
-    refusals.push_back(Refusal::kSeveralPartitions);
-  }
-  if (layout.partitions == 0 && layout.partition_table) {
-    refusals.push_back(Refusal::kEmptyPartitionTable);
-  }
-  return refusals;
-}
-
-}  // namespace exam_disk

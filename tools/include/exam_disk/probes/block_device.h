@@ -38,6 +38,13 @@ struct StickFacts {
 BlockDevice WholeDiskOf(const BlockDevice& device);
 StickFacts ReadStickFacts(const BlockDevice& disk);
 
+// A value of the device's sysfs folder (relative: "size", "device/model"), without the
+// line end and blanks around it; empty when there is none.
+std::string ReadSysfsValue(const BlockDevice& device, const std::string& relative);
+// The serial number of the hardware behind the device, as sysfs has it: the SCSI WWID and
+// the serial of the nearest device above it that has one (the USB stick's); empty: none.
+std::string ReadSerial(const BlockDevice& device);
+
 // The text of /proc/self/mountinfo; empty when it cannot be read.
 std::string ReadMountInfoText();
 

@@ -20,9 +20,10 @@ std::optional<std::string> FindFatProgram(const std::string& name);
 // Runs the program at `program` with exactly these arguments (argv[0] its name), with no
 // shell, stdin from /dev/null, the C locale and a fixed PATH. When device_fd is not -1,
 // it is the child's descriptor 3, so that an argument "/proc/self/fd/3" names the device
-// that was opened and checked, whatever a path would name by then.
+// that was opened and checked, whatever a path would name by then. extra_env holds more
+// NAME=VALUE settings for the child.
 ProgramRun RunFatProgram(const std::string& program, const std::vector<std::string>& args,
-                         int device_fd);
+                         int device_fd, const std::vector<std::string>& extra_env = {});
 
 // The path under which the child sees device_fd.
 inline constexpr const char* kChildDevicePath = "/proc/self/fd/3";

@@ -68,28 +68,3 @@ enum class Problem {
 std::vector<Problem> FindProblems(const DiskFacts& facts);
 
 }  // namespace exam_disk
-
-namespace exam_disk {
-
-// What decides whether a device may be erased and made an exam stick.
-struct StickLayout {
-  bool removable = false;
-  bool in_use_by_system = false;  // a device mapper, RAID or swap uses it
-  std::size_t partitions = 0;
-  bool partition_table = false;           // a partition table, even an empty one
-  bool named_partition_is_other = false;  // a partition was named that is not its only one
-  std::vector<std::string> mount_points;  // where it or its partitions are mounted
-};
-
-enum class Refusal {
-  kNotRemovable,
-  kSystemDisk,  // holds the system's own file systems or swap, or is in use
-  kMounted,
-  kSeveralPartitions,
-  kEmptyPartitionTable,  // a table without partitions: neither layout fits
-};
-
-// Every reason not to erase the device; empty: it may be prepared.
-std::vector<Refusal> FindRefusals(const StickLayout& layout);
-
-}  // namespace exam_disk
