@@ -190,9 +190,14 @@ check_boot() {
   has leftovers "^run tag: A:.RUN.TAG, left behind$"
   has leftovers "^  ticket number: 1234567890$"
   has leftovers "^  mend: exam-disk clear-tag$"
-  has leftovers "^  mend: rm -- /media/floppy0/Source/test20.nam$"
+  has leftovers "^  mend: exam-disk collect FOLDER$"
   problems leftovers 2
   mend leftovers
+  # Named after the stick's FAT serial number, as blkid shows it (1A2B-3C4D).
+  serial=$(fatlabel -i "$part" 2>/dev/null | tail -n 1 | tr a-f A-F | sed 's/^\(....\)\(....\)$/\1-\2/')
+  cmp /record.expected FOLDER/1234567890_"$serial"_*.nam || fail "the mend did not collect the record"
+  # Collected, the record may go.
+  rm /media/floppy0/Source/test20.nam
   run cleared 0 check
 
   mount -o remount,ro /media/floppy0

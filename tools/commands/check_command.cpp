@@ -37,7 +37,6 @@ MendPlaces PlacesFor(const DriveFindings& found, const FstabLine& fstab,
   places.owner = found.owner;
   places.fstab_has_drive = fstab.found;
   places.mounted = found.mount.has_value();
-  if (found.record) places.record_path = found.record->host_path;
   return places;
 }
 

@@ -64,7 +64,8 @@ std::string MendCommand(Problem problem, const MendPlaces& places) {
     case Problem::kRunTag:
       return "exam-disk clear-tag";
     case Problem::kLoginRecord:
-      return "rm -- " + ShellQuote(places.record_path);
+      // Nothing removes a record nobody collected: collecting it is the mend.
+      return "exam-disk collect FOLDER";
   }
   return {};
 }
@@ -127,8 +128,8 @@ std::string ProblemDescription(Problem problem, const DiskFacts& facts, const Me
       return StaffText("a run tag is left on the disk: exam-login would not start");
     case Problem::kLoginRecord:
       return StaffText(
-          "a login record is already on the disk: collect it (exam-disk read) "
-          "before removing it");
+          "a login record is already on the disk: collect it into the room's collection "
+          "folder before the stick is used again");
   }
   return {};
 }

@@ -17,7 +17,6 @@ struct MendPlaces {
   std::string owner;                  // the account that owns the mounted files
   bool fstab_has_drive = false;       // /etc/fstab has a line for drive A:'s folder
   bool mounted = false;
-  std::string record_path;  // the login record on this host, when there is one
 };
 
 // The command that mends a problem, as a person types it.
