@@ -104,21 +104,12 @@ std::string EscapeTsv(std::string_view text) {
 }
 
 std::string EscapeJson(std::string_view text) {
+  // Valid UTF-8 first: what is left to escape are ASCII bytes; the others pass.
+  const std::string valid = ValidUtf8(text);
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD
-        ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
-      continue;
-    }
+  out.reserve(valid.size());
+  for (const char ch : valid) {
+    const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -145,10 +136,9 @@ std::string EscapeJson(std::string_view text) {
         if (c < 0x20 || c == 0x7F) {
           out += HexByte(c, "\\u%04X");
         } else {
-          out += static_cast<char>(c);
+          out += ch;
         }
     }
-    ++i;
   }
   return out;
 }
