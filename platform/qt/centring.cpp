@@ -2,25 +2,27 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
+#include "primary_monitor.h"
 #include "window_frame.h"
 
 namespace platform::ui {
 namespace {
 
-// Moves the client area so that a frame of the given size around it is centred. The
-// window has its native window, so setGeometry() places the client area (move() would
-// place the frame Qt last knew of, which a window that is not shown no longer has), and
-// the window manager keeps it where it is asked (static gravity) and frames it.
+// Moves the client area so that a frame of the given size around it is centred on the
+// primary monitor, which on X11 need not hold (0,0) (the screen Qt gives a window is the
+// one where the window happens to be). The window has its native window, so
+// setGeometry() places the client area (move() would place the frame Qt last knew of,
+// which a window that is not shown no longer has), and the window manager keeps it where
+// it is asked (static gravity) and frames it.
 void Place(QWidget& window, const QMargins& frame) {
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QPoint origin = CentredFrameOrigin(screen->geometry(), window.size().grownBy(frame));
+  const QRect monitor = PrimaryMonitor();
+  if (monitor.isEmpty()) return;
+  const QPoint origin = CentredFrameOrigin(monitor, window.size().grownBy(frame));
   const QRect client(origin + QPoint(frame.left(), frame.top()), window.size());
   if (window.geometry() != client) window.setGeometry(client);
 }
@@ -40,7 +42,7 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
     if (window_ == nullptr || type != "xcb_generic_event_t") return false;
     if (!IsFrameExtentsChange(message, *window_, atom_)) return false;
-    if (const auto frame = SaidFrame(*window_)) {
+    if (const auto frame = SaidFrame(*window_, atom_)) {
       frame_ = *frame;
       told_ = true;
       Place(*window_, frame_);
@@ -59,9 +61,9 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 
 }  // namespace
 
-QPoint CentredFrameOrigin(const QRect& screen, const QSize& outer) {
-  return {screen.x() + (screen.width() - outer.width()) / 2,
-          screen.y() + (screen.height() - outer.height()) / 2};
+QPoint CentredFrameOrigin(const QRect& monitor, const QSize& outer) {
+  return {monitor.x() + std::max(0, (monitor.width() - outer.width()) / 2),
+          monitor.y() + std::max(0, (monitor.height() - outer.height()) / 2)};
 }
 
 void WindowCentring::Centre(QWidget& window, Kind kind) {

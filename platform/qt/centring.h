@@ -9,10 +9,13 @@ class QWidget;
 
 namespace platform::ui {
 
-// The top-left corner of an outer frame of the given size centred on the screen area.
-QPoint CentredFrameOrigin(const QRect& screen, const QSize& outer);
+// The top-left corner of an outer frame of the given size centred on the monitor's area.
+// A frame larger than the monitor starts at its left or top edge, so that its caption is
+// on that monitor and not on a neighbour or off every one.
+QPoint CentredFrameOrigin(const QRect& monitor, const QSize& outer);
 
-// Centres top-level windows on the screen by their outer frames, the window manager's.
+// Centres top-level windows on the primary monitor by their outer frames, the window
+// manager's.
 // The frame is asked for before a window shows (_NET_REQUEST_FRAME_EXTENTS), so that it
 // shows where it stays. A window manager that does not answer that says the frame once it
 // has framed the window (_NET_FRAME_EXTENTS): the first window of its kind is then

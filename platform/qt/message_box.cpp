@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "centring.h"
 #include "platform/ui/application.h"
 #include "platform/ui/box_echo.h"
 #include "platform/ui/controls.h"
+#include "primary_monitor.h"
 
 namespace platform::ui {
 
@@ -23,8 +23,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 
 int WrapWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().width() / 2 : 400;
+  const QRect monitor = PrimaryMonitor();
+  return !monitor.isEmpty() ? monitor.width() / 2 : 400;
 }
 
 }  // namespace

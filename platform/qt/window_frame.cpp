@@ -5,13 +5,14 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <span>
+#include <string_view>
 #include <thread>
+
+#include "xcb_reply.h"
 
 namespace platform::ui {
 namespace {
@@ -25,26 +26,54 @@ using Clock = std::chrono::steady_clock;
 // window shows with the frame guessed and is centred again once framed.
 constexpr std::chrono::milliseconds kAnswerTime{250};
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using xcb::Answer;
+using xcb::Reply;
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+xcb_atom_t AtomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+  const auto reply = Answer(c, cookie, xcb_intern_atom_reply);
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
+xcb_intern_atom_cookie_t InternAtom(xcb_connection_t* c, std::string_view name) {
+  return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data());
+}
+
+// The atoms of the window manager's frame questions, asked for together.
+struct FrameAtoms {
+  xcb_atom_t supporting_wm_check;
+  xcb_atom_t supported;
+  xcb_atom_t frame_extents;
+  xcb_atom_t request_frame_extents;
+};
+
+using FrameAtomCookies = std::array<xcb_intern_atom_cookie_t, 4>;
+
+FrameAtomCookies AskFrameAtoms(xcb_connection_t* c) {
+  return {InternAtom(c, "_NET_SUPPORTING_WM_CHECK"), InternAtom(c, "_NET_SUPPORTED"),
+          InternAtom(c, "_NET_FRAME_EXTENTS"), InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS")};
+}
+
+FrameAtoms FrameAtomsOf(xcb_connection_t* c, const FrameAtomCookies& asked) {
+  return {AtomOf(c, asked[0]), AtomOf(c, asked[1]), AtomOf(c, asked[2]), AtomOf(c, asked[3])};
+}
+
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, uint32_t max_values) {
+  return xcb_get_property(c, 0, window, property, type, 0, max_values);
+}
+
 // The 32-bit values of a property of the given type; empty when it is not there.
+Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_get_property_cookie_t cookie,
+                                         xcb_atom_t type) {
+  auto reply = Answer(c, cookie, xcb_get_property_reply);
+  if (reply && (reply->type != type || reply->format != 32)) reply.reset();
+  return reply;
+}
+
 Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_window_t window,
                                          xcb_atom_t property, xcb_atom_t type,
                                          uint32_t max_values) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, property, type, 0, max_values), nullptr));
-  if (reply && (reply->type != type || reply->format != 32)) reply.reset();
-  return reply;
+  return Property(c, AskProperty(c, window, property, type, max_values), type);
 }
 
 std::span<const uint32_t> Values(const Reply<xcb_get_property_reply_t>& reply) {
@@ -54,9 +83,10 @@ std::span<const uint32_t> Values(const Reply<xcb_get_property_reply_t>& reply) {
 }
 
 // A window manager runs when the root names a check window that names itself: the
-// properties a window manager that has gone left behind do not count.
-bool WindowManagerRuns(xcb_connection_t* c, xcb_window_t root, xcb_atom_t check) {
-  const auto on_root = Property(c, root, check, XCB_ATOM_WINDOW, 1);
+// properties a window manager that has gone left behind do not count. `on_root` is the
+// root's check property.
+bool WindowManagerRuns(xcb_connection_t* c, const Reply<xcb_get_property_reply_t>& on_root,
+                       xcb_atom_t check) {
   if (Values(on_root).size() != 1) return false;
   const xcb_window_t child = Values(on_root)[0];
   const auto on_child = Property(c, child, check, XCB_ATOM_WINDOW, 1);
@@ -81,7 +111,7 @@ xcb_connection_t* Connection() {
 
 uint32_t FrameExtentsAtom() {
   xcb_connection_t* c = Connection();
-  return c != nullptr ? Atom(c, "_NET_FRAME_EXTENTS") : 0;
+  return c != nullptr ? AtomOf(c, InternAtom(c, "_NET_FRAME_EXTENTS")) : 0;
 }
 
 bool IsFrameExtentsChange(const void* event, const QWidget& window, uint32_t atom) {
@@ -91,10 +121,10 @@ bool IsFrameExtentsChange(const void* event, const QWidget& window, uint32_t ato
   return notify->atom == atom && notify->window == static_cast<xcb_window_t>(window.winId());
 }
 
-std::optional<QMargins> SaidFrame(const QWidget& window) {
+std::optional<QMargins> SaidFrame(const QWidget& window, uint32_t atom) {
   xcb_connection_t* c = Connection();
   if (c == nullptr) return std::nullopt;
-  return Extents(c, static_cast<xcb_window_t>(window.winId()), Atom(c, "_NET_FRAME_EXTENTS"));
+  return Extents(c, static_cast<xcb_window_t>(window.winId()), atom);
 }
 
 WindowManagerFrame AskWindowManagerFrame(QWidget& window, bool ask) {
@@ -106,17 +136,23 @@ WindowManagerFrame AskWindowManagerFrame(QWidget& window, bool ask) {
   }
   const auto id = static_cast<xcb_window_t>(window.winId());
 
-  const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+  // The root and the atoms; then the root's two properties; then the check window's.
+  const auto tree_cookie = xcb_query_tree(c, id);
+  const FrameAtomCookies atom_cookies = AskFrameAtoms(c);
+  const auto tree = Answer(c, tree_cookie, xcb_query_tree_reply);
+  const FrameAtoms atoms = FrameAtomsOf(c, atom_cookies);
   if (!tree) return {};
   const xcb_window_t root = tree->root;
-  if (!WindowManagerRuns(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK")))
-    return {std::nullopt, false, true};
+  const auto check_cookie = AskProperty(c, root, atoms.supporting_wm_check, XCB_ATOM_WINDOW, 1);
+  const auto supported_cookie = AskProperty(c, root, atoms.supported, XCB_ATOM_ATOM, 4096);
+  const auto check = Property(c, check_cookie, XCB_ATOM_WINDOW);
+  const auto supported = Property(c, supported_cookie, XCB_ATOM_ATOM);
+  if (!WindowManagerRuns(c, check, atoms.supporting_wm_check)) return {std::nullopt, false, true};
 
-  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
-  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = atoms.frame_extents;
+  const xcb_atom_t request = atoms.request_frame_extents;
   bool says_extents = false;
   bool answers_requests = false;
-  const auto supported = Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
   for (const uint32_t atom : Values(supported)) {
     says_extents = says_extents || atom == extents;
     answers_requests = answers_requests || atom == request;

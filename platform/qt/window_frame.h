@@ -33,7 +33,7 @@ uint32_t FrameExtentsAtom();
 // that the window's _NET_FRAME_EXTENTS changed.
 bool IsFrameExtentsChange(const void* event, const QWidget& window, uint32_t atom);
 
-// The window's _NET_FRAME_EXTENTS as it stands; nothing while it has none.
-std::optional<QMargins> SaidFrame(const QWidget& window);
+// The window's _NET_FRAME_EXTENTS (its atom given) as it stands; nothing while it has none.
+std::optional<QMargins> SaidFrame(const QWidget& window, uint32_t atom);
 
 }  // namespace platform::ui

@@ -6,8 +6,9 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "xcb_reply.h"
 
 namespace platform::ui {
 namespace {
@@ -30,16 +31,15 @@ void AskCaptionFrameAndClose(QWidget& window) {
   xcb_connection_t* c = x11->connection();
   const auto id = static_cast<xcb_window_t>(window.winId());
   static constexpr char kName[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(kName), kName), nullptr);
-  if (atom == nullptr) return;
+  const auto atom =
+      xcb::Answer(c, xcb_intern_atom(c, 0, std::strlen(kName), kName), xcb_intern_atom_reply);
+  if (!atom) return;
   // flags, functions, decorations, input mode, status
   const std::array<uint32_t, 5> hints{kHintsFunctions | kHintsDecorations,
                                       kFunctionResize | kFunctionMove | kFunctionClose,
                                       kDecorBorder | kDecorResizeHandles | kDecorTitle, 0, 0};
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom->atom, atom->atom, 32, hints.size(),
                       hints.data());
-  std::free(atom);
 }
 
 }  // namespace platform::ui

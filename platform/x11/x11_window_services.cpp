@@ -34,16 +34,13 @@
 #include "platform/ascii_case.h"
 #include "platform/companion.h"
 #include "wm_class.h"
+#include "xcb_reply.h"
 
 namespace platform {
 
 namespace {
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+using xcb::Reply;
 
 // WM_CLASS is two short names. Only this many 32-bit units of it are read (4 KiB): a
 // class that does not end within them is no match (see ClassPartOfWmClass).
@@ -230,10 +227,7 @@ class XcbWindowServices final : public WindowServices {
   template <class Cookie, class Value>
   Reply<Value> Answer(Cookie cookie,
                       Value* (*reply_fn)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
-    xcb_generic_error_t* error = nullptr;
-    Value* reply = reply_fn(connection_, cookie, &error);
-    std::free(error);
-    return Reply<Value>(reply);
+    return xcb::Answer(connection_, cookie, reply_fn);
   }
 
   // A reply (or error) that will not be read is dropped as it comes.

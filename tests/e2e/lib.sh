@@ -35,8 +35,10 @@
 #                                    XDG_SESSION_TYPE=wayland, and DISPLAY its XWayland
 #                                    display (started on the first X client), or no
 #                                    DISPLAY with --no-xwayland; E2E_WESTON_PID
-#   e2e_start_gnome_wayland          start mutter as a headless GNOME Wayland session
-#                                    (E2E_SCREEN, default 1024x768) on a bus of its own
+#   e2e_start_gnome_wayland [WxH...] start mutter as a headless GNOME Wayland session
+#                                    with a virtual monitor of each size given (default
+#                                    one of E2E_SCREEN, default 1024x768; mutter lays
+#                                    them out itself) on a bus of its own
 #                                    (e2e_start_bus), with XWayland: exports
 #                                    WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, DISPLAY
 #                                    and XAUTHORITY of its XWayland; E2E_WM_PID
@@ -73,8 +75,10 @@
 #                                    the window manager's _NET_FRAME_EXTENTS, as
 #                                    "X Y WIDTH HEIGHT" (also kept in E2E_FRAME); fails
 #                                    while the window is not framed
-#   e2e_centred ID                   true while window ID's outer frame is centred on the
-#                                    screen within 1 px
+#   e2e_centred ID [X Y W H]         true while window ID's outer frame is centred on the
+#                                    screen (or on the area given, a monitor) within 1 px
+#   e2e_primary_monitor              print the RandR primary monitor as "X Y WIDTH HEIGHT"
+#                                    (xrandr --listmonitors); fails when none is primary
 #   e2e_wait_gone ID [TIMEOUT]       wait until window ID is unmapped or destroyed; fail
 #                                    after TIMEOUT (10 s)
 #   e2e_settle ID                    wait until the program that made window ID has
@@ -309,11 +313,12 @@ e2e_start_gnome_wayland() {
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 0700 "$XDG_RUNTIME_DIR"
-  local session="$E2E_TMP/gnome-session.env" log="$E2E_TMP/mutter.log"
+  local session="$E2E_TMP/gnome-session.env" log="$E2E_TMP/mutter.log" size monitors=()
+  for size in "${@:-${E2E_SCREEN:-1024x768}}"; do monitors+=(--virtual-monitor "$size"); done
   # mutter runs the command given after -- in the session, with its displays set: that
   # command writes them down and stays as long as mutter (its parent) runs.
   e2e_bg env -u DISPLAY mutter --wayland --headless \
-    --virtual-monitor "${E2E_SCREEN:-1024x768}" --wayland-display="wayland-e2e-$$" -- \
+    "${monitors[@]}" --wayland-display="wayland-e2e-$$" -- \
     bash -c 'env | grep -E "^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY)=" | sed "s/^/export /" >"$0.new" &&
       mv "$0.new" "$0" && exec tail --pid="$PPID" -f /dev/null' "$session" >"$log" 2>&1
   E2E_WM_PID=$E2E_PID
@@ -402,12 +407,23 @@ e2e_outer_frame() {
 }
 
 e2e_centred() {
-  local fx fy fw fh sw sh
+  local fx fy fw fh ax=${2:-0} ay=${3:-0} aw=${4:-} ah=${5:-}
   e2e_outer_frame "$1" >/dev/null || return 1
   read -r fx fy fw fh <<<"$E2E_FRAME"
-  read -r sw sh < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-  local cx=$((2 * fx + fw - sw)) cy=$((2 * fy + fh - sh))
+  if [[ -z $ah ]]; then
+    read -r aw ah < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+  fi
+  local cx=$((2 * (fx - ax) + fw - aw)) cy=$((2 * (fy - ay) + fh - ah))
   ((cx >= -2 && cx <= 2 && cy >= -2 && cy <= 2))
+}
+
+# A line of xrandr --listmonitors: " 0: +*NAME 1920/508x1080/286+1024+0  OUTPUT".
+e2e_primary_monitor() {
+  local geometry
+  geometry=$(xrandr --listmonitors 2>/dev/null | awk '$2 ~ /^\+?\*/ { print $3; exit }')
+  [[ $geometry =~ ^([0-9]+)/[0-9]+x([0-9]+)/[0-9]+\+([0-9]+)\+([0-9]+)$ ]] ||
+    e2e_fail "no primary monitor on $DISPLAY: $(xrandr --listmonitors 2>&1)"
+  echo "${BASH_REMATCH[3]} ${BASH_REMATCH[4]} ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
 }
 
 e2e_wait_gone() {
