@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display_connection.h"
@@ -51,6 +52,56 @@ constexpr std::uint32_t kClassRequestUnits = 1024;
 // end, and its top counts as its own client.
 constexpr int kClientSearchDepth = 16;
 
+// A mapped top-level window and the window its client made (0 while still looked for).
+struct Top {
+  xcb_window_t window = 0;
+  xcb_window_t client = 0;
+};
+
+// A top's windows at one level of the search for its client.
+struct Entry {
+  std::size_t top;
+  xcb_window_t window;
+};
+
+// What the X server answered of a client.
+struct ClientReplies {
+  bool transient;
+  Reply<xcb_get_property_reply_t> wm_class;
+};
+
+// What the choice needs of a client: whether it is transient for another window, and
+// the class part of its WM_CLASS (none when the property is missing or malformed, or its
+// class lies beyond what was read).
+struct ClientFacts {
+  bool transient;
+  std::optional<std::string_view> window_class;
+};
+
+ClientFacts FactsOf(const ClientReplies& client) {
+  const auto& reply = client.wm_class;
+  if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8) return {client.transient, {}};
+  const std::string_view value(
+      static_cast<const char*>(xcb_get_property_value(reply.get())),
+      static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+  return {client.transient, x11::ClassPartOfWmClass(value, reply->bytes_after == 0)};
+}
+
+// The client a lookup by class finds, of the tops' clients bottom to top (as XQueryTree
+// lists them): the topmost one that is not transient and whose class is the one asked
+// for, ignoring ASCII case, as on Windows.
+std::optional<std::size_t> TopmostMatch(const std::vector<ClientFacts>& clients,
+                                        std::string_view class_name) {
+  for (std::size_t i = clients.size(); i-- > 0;) {
+    const ClientFacts& client = clients[i];
+    if (!client.transient && client.window_class &&
+        EqualIgnoringAsciiCase(*client.window_class, class_name)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 class XcbWindowServices final : public WindowServices {
  public:
   XcbWindowServices() : display_(std::chrono::steady_clock::now() + kDisplayTimeout) {}
@@ -61,7 +112,7 @@ class XcbWindowServices final : public WindowServices {
     // so a posted message is seen through before closing, as Xlib's XCloseDisplay does.
     // The question went out with the message.
     if (posted_seen_through_ && Usable()) {
-      std::free(xcb_get_input_focus_reply(connection_, *posted_seen_through_, nullptr));
+      Answer(*posted_seen_through_, xcb_get_input_focus_reply);
     }
     if (posted_message_atom_ && Usable())
       xcb_discard_reply(connection_, posted_message_atom_->sequence);
@@ -72,119 +123,20 @@ class XcbWindowServices final : public WindowServices {
 
   bool Connected() const override { return Usable(); }
 
+  // Probe every mapped top-level window for its client and the client's facts, then
+  // decide; the display going away meanwhile means nothing found.
   std::optional<NativeWindow> FindWindowByClass(std::string_view class_name) override {
     if (!Usable()) return std::nullopt;
-    const auto atom_cookie = xcb_intern_atom(connection_, 1, 8, "WM_STATE");
-    const auto root_tree = xcb_query_tree(connection_, display_.root());
-    const xcb_atom_t wm_state = AtomOf(atom_cookie);
-    const std::vector<xcb_window_t> top_windows = Children(root_tree);
-
-    // The mapped tops, bottom to top; an unmapped top is skipped and needs no client.
-    struct Top {
-      xcb_window_t window = 0;
-      xcb_window_t client = 0;  // 0 while still looked for
-    };
-    std::vector<Top> tops;
-    {
-      std::vector<xcb_get_window_attributes_cookie_t> attributes;
-      attributes.reserve(top_windows.size());
-      for (const xcb_window_t window : top_windows) {
-        attributes.push_back(xcb_get_window_attributes(connection_, window));
-      }
-      for (std::size_t i = 0; i < top_windows.size(); ++i) {
-        const auto reply = Answer(attributes[i], xcb_get_window_attributes_reply);
-        if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) tops.push_back({top_windows[i]});
-      }
-    }
-
-    // Breadth first from every top, at most kClientSearchDepth levels down, all tops'
-    // windows of one depth in one batch. A level lists each top's windows in the order a
-    // queue would visit them, so the first with WM_STATE in a top's part of a level is the
-    // one a breadth-first search from that top finds. A top is its own client when it
-    // carries WM_STATE or no window manager ever named that atom; the tops' children are
-    // asked for along with their WM_STATE, as under a window manager hardly a top carries
-    // it, while below them the client is mostly found at the first level, so the
-    // children of a deeper level are asked for only for the tops still without a client.
-    struct Entry {
-      std::size_t top;
-      xcb_window_t window;
-    };
-    std::vector<Entry> level;
-    if (wm_state == XCB_ATOM_NONE) {
-      for (Top& top : tops) top.client = top.window;
-    } else {
-      std::vector<xcb_get_property_cookie_t> states;
-      std::vector<xcb_query_tree_cookie_t> trees;
-      for (const Top& top : tops) {
-        states.push_back(AskProperty(top.window, wm_state, 0));
-        trees.push_back(xcb_query_tree(connection_, top.window));
-      }
-      for (std::size_t i = 0; i < tops.size(); ++i) {
-        if (HasProperty(states[i])) {
-          tops[i].client = tops[i].window;
-          DiscardReply(trees[i].sequence);
-          continue;
-        }
-        for (const xcb_window_t child : Children(trees[i])) level.push_back({i, child});
-      }
-    }
-    for (int depth = 1; depth <= kClientSearchDepth && !level.empty() && Usable(); ++depth) {
-      std::vector<xcb_get_property_cookie_t> states;
-      states.reserve(level.size());
-      for (const Entry& entry : level) states.push_back(AskProperty(entry.window, wm_state, 0));
-      for (std::size_t j = 0; j < level.size(); ++j) {
-        Top& top = tops[level[j].top];
-        if (HasProperty(states[j]) && top.client == 0) top.client = level[j].window;
-      }
-      // A found top's deeper windows are of no more interest.
-      std::erase_if(level, [&tops](const Entry& entry) { return tops[entry.top].client != 0; });
-      if (depth == kClientSearchDepth) break;
-      std::vector<xcb_query_tree_cookie_t> trees;
-      trees.reserve(level.size());
-      for (const Entry& entry : level) trees.push_back(xcb_query_tree(connection_, entry.window));
-      std::vector<Entry> next;
-      for (std::size_t j = 0; j < level.size(); ++j) {
-        for (const xcb_window_t child : Children(trees[j])) next.push_back({level[j].top, child});
-      }
-      level = std::move(next);
-    }
+    auto [wm_state, tops] = MappedTops();
+    FindClients(tops, wm_state);
     if (!Usable()) return std::nullopt;
-
-    // The clients' own facts, the atom of the message that may follow with them (asked
-    // for if it exists; a companion that listens for it has named it).
-    struct ClientFacts {
-      xcb_get_property_cookie_t transient_for;
-      xcb_get_property_cookie_t wm_class;
-    };
+    const std::vector<ClientReplies> replies = ReadClientReplies(tops);
     std::vector<ClientFacts> facts;
-    facts.reserve(tops.size());
-    for (Top& top : tops) {
-      if (top.client == 0) top.client = top.window;  // no descendant within reach carries WM_STATE
-      facts.push_back({AskProperty(top.client, XCB_ATOM_WM_TRANSIENT_FOR, 0),
-                       AskProperty(top.client, XCB_ATOM_WM_CLASS, kClassRequestUnits)});
-    }
-    if (posted_message_atom_) DiscardReply(posted_message_atom_->sequence);
-    posted_message_atom_ = InternAtom(/*only_if_exists=*/true);
-
-    // XQueryTree lists bottom to top; the topmost match wins, as on Windows. The replies
-    // are taken in the order they come, so none waits in a queue.
-    std::optional<NativeWindow> found;
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-      const bool transient = HasProperty(facts[i].transient_for);
-      const auto wm_class = Answer(facts[i].wm_class, xcb_get_property_reply);
-      if (transient || !wm_class || wm_class->type == XCB_ATOM_NONE || wm_class->format != 8) {
-        continue;
-      }
-      const std::string_view value(
-          static_cast<const char*>(xcb_get_property_value(wm_class.get())),
-          static_cast<std::size_t>(xcb_get_property_value_length(wm_class.get())));
-      const auto window_class = x11::ClassPartOfWmClass(value, wm_class->bytes_after == 0);
-      if (window_class && EqualIgnoringAsciiCase(*window_class, class_name)) {
-        found = static_cast<NativeWindow>(tops[i].client);
-      }
-    }
-    if (!Usable()) return std::nullopt;
-    return found;
+    facts.reserve(replies.size());
+    for (const ClientReplies& client : replies) facts.push_back(FactsOf(client));
+    const auto match = TopmostMatch(facts, class_name);
+    if (!Usable() || !match) return std::nullopt;
+    return static_cast<NativeWindow>(tops[*match].client);
   }
 
   void PostWindowMessage(NativeWindow window, std::uint32_t message, std::intptr_t wparam,
@@ -221,6 +173,112 @@ class XcbWindowServices final : public WindowServices {
   static constexpr const char* kPostedMessage = "POSTED_MESSAGE";
 
   bool Usable() const { return display_.Usable(); }
+
+  // The atom WM_STATE (none while no window manager ever named it) and the root's mapped
+  // children, bottom to top; an unmapped top is skipped and needs no client.
+  std::pair<xcb_atom_t, std::vector<Top>> MappedTops() {
+    const auto atom_cookie = xcb_intern_atom(connection_, 1, 8, "WM_STATE");
+    const auto root_tree = xcb_query_tree(connection_, display_.root());
+    const xcb_atom_t wm_state = AtomOf(atom_cookie);
+    const std::vector<xcb_window_t> top_windows = Children(root_tree);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    attributes.reserve(top_windows.size());
+    for (const xcb_window_t window : top_windows) {
+      attributes.push_back(xcb_get_window_attributes(connection_, window));
+    }
+    std::vector<Top> tops;
+    for (std::size_t i = 0; i < top_windows.size(); ++i) {
+      const auto reply = Answer(attributes[i], xcb_get_window_attributes_reply);
+      if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) tops.push_back({top_windows[i]});
+    }
+    return {wm_state, std::move(tops)};
+  }
+
+  // Each top's client: breadth first from every top, at most kClientSearchDepth levels
+  // down, all tops' windows of one depth in one batch. A top is its own client when it
+  // carries WM_STATE, when no window manager ever named that atom, or when no window
+  // within reach below it carries it.
+  void FindClients(std::vector<Top>& tops, xcb_atom_t wm_state) {
+    if (wm_state != XCB_ATOM_NONE) SearchBelow(tops, wm_state, TopsOwnStates(tops, wm_state));
+    for (Top& top : tops) {
+      if (top.client == 0) top.client = top.window;
+    }
+  }
+
+  // The tops that carry WM_STATE are their own clients; the children of the others are
+  // the search's first level. The children are asked for along with WM_STATE, as under a
+  // window manager hardly a top carries it.
+  std::vector<Entry> TopsOwnStates(std::vector<Top>& tops, xcb_atom_t wm_state) {
+    std::vector<xcb_get_property_cookie_t> states;
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (const Top& top : tops) {
+      states.push_back(AskProperty(top.window, wm_state, 0));
+      trees.push_back(xcb_query_tree(connection_, top.window));
+    }
+    std::vector<Entry> level;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+      if (HasProperty(states[i])) {
+        tops[i].client = tops[i].window;
+        DiscardReply(trees[i].sequence);
+        continue;
+      }
+      for (const xcb_window_t child : Children(trees[i])) level.push_back({i, child});
+    }
+    return level;
+  }
+
+  // A level lists each top's windows in the order a queue would visit them, so the first
+  // with WM_STATE in a top's part of a level is the one a breadth-first search from that
+  // top finds. Below the tops the client is mostly found at the first level, so a
+  // level's children are asked for only for the tops still without a client.
+  void SearchBelow(std::vector<Top>& tops, xcb_atom_t wm_state, std::vector<Entry> level) {
+    for (int depth = 1; depth <= kClientSearchDepth && !level.empty() && Usable(); ++depth) {
+      std::vector<xcb_get_property_cookie_t> states;
+      states.reserve(level.size());
+      for (const Entry& entry : level) states.push_back(AskProperty(entry.window, wm_state, 0));
+      for (std::size_t j = 0; j < level.size(); ++j) {
+        Top& top = tops[level[j].top];
+        if (HasProperty(states[j]) && top.client == 0) top.client = level[j].window;
+      }
+      // A found top's deeper windows are of no more interest.
+      std::erase_if(level, [&tops](const Entry& entry) { return tops[entry.top].client != 0; });
+      if (depth == kClientSearchDepth) break;
+      std::vector<xcb_query_tree_cookie_t> trees;
+      trees.reserve(level.size());
+      for (const Entry& entry : level) trees.push_back(xcb_query_tree(connection_, entry.window));
+      std::vector<Entry> next;
+      for (std::size_t j = 0; j < level.size(); ++j) {
+        for (const xcb_window_t child : Children(trees[j])) next.push_back({level[j].top, child});
+      }
+      level = std::move(next);
+    }
+  }
+
+  // WM_TRANSIENT_FOR and WM_CLASS of each top's client, asked for in one batch with the
+  // atom of the message that may follow (asked for if it exists; a companion that
+  // listens for it has named it), and read in the order they come, so none waits in a
+  // queue.
+  std::vector<ClientReplies> ReadClientReplies(const std::vector<Top>& tops) {
+    struct Asked {
+      xcb_get_property_cookie_t transient_for;
+      xcb_get_property_cookie_t wm_class;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(tops.size());
+    for (const Top& top : tops) {
+      asked.push_back({AskProperty(top.client, XCB_ATOM_WM_TRANSIENT_FOR, 0),
+                       AskProperty(top.client, XCB_ATOM_WM_CLASS, kClassRequestUnits)});
+    }
+    if (posted_message_atom_) DiscardReply(posted_message_atom_->sequence);
+    posted_message_atom_ = InternAtom(/*only_if_exists=*/true);
+    std::vector<ClientReplies> replies;
+    replies.reserve(asked.size());
+    for (const Asked& client : asked) {
+      const bool transient = HasProperty(client.transient_for);
+      replies.push_back({transient, Answer(client.wm_class, xcb_get_property_reply)});
+    }
+    return replies;
+  }
 
   // Errors (a window that vanished between listing and asking) come back in place of
   // the reply and read as "nothing there".
