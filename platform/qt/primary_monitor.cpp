@@ -15,7 +15,7 @@ namespace {
 
 // libxcb-randr's functions, from the copy Qt's xcb platform has loaded. The program does
 // not link the library itself: every start would load it, also the ones that end before
-// any window (the companion hand-off, no disk), for about 1 % more instructions.
+// any window (the companion hand-off, no disk; see docs/performance.md).
 struct Randr {
   xcb_extension_t* id;
   decltype(&xcb_randr_get_monitors) get_monitors;
