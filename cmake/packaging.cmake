@@ -4,7 +4,7 @@
 # share/applications, the manual pages (gzipped) in share/man/man1 and, translated, in
 # share/man/LANG/man1, exam-disk's message catalogues in share/locale (po/), the icon in
 # share/icons/hicolor, and in share/doc/exam-login the copyright file, the changelog and
-# the staff guide (docs/staff-guide.md).
+# the staff guide (docs/staff-guide.md) with its translations (docs/po).
 include(GNUInstallDirs)
 
 # Who answers for the package: the Maintainer field, the changelog's signature and the
@@ -69,11 +69,30 @@ add_custom_command(
   DEPENDS ${exam_doc_build}/changelog
   COMMENT "Compressing the changelog"
   VERBATIM)
-# The staff guide is its own source, installed as it stands.
+# The staff guide is its own source, installed as it stands, and each translation is
+# made from it and its catalogue docs/po/LANG.po (docs/po/update --translate).
 configure_file(${PROJECT_SOURCE_DIR}/docs/staff-guide.md ${exam_doc_build}/staff-guide.md COPYONLY)
-add_custom_target(exam_package_docs ALL DEPENDS ${exam_doc_build}/changelog.gz)
-install(FILES ${exam_doc_build}/copyright ${exam_doc_build}/changelog.gz
-              ${exam_doc_build}/staff-guide.md
+find_program(EXAM_PO4A po4a REQUIRED)
+file(GLOB exam_guide_catalogues CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/po/*.po)
+set(exam_guides ${exam_doc_build}/staff-guide.md)
+set(exam_guide_translations)
+foreach(po IN LISTS exam_guide_catalogues)
+  get_filename_component(lang ${po} NAME_WE)
+  list(APPEND exam_guide_translations ${exam_doc_build}/staff-guide.${lang}.md)
+endforeach()
+if(exam_guide_translations)
+  add_custom_command(
+    OUTPUT ${exam_guide_translations}
+    COMMAND ${PROJECT_SOURCE_DIR}/docs/po/update --translate ${exam_doc_build}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/staff-guide.md ${PROJECT_SOURCE_DIR}/docs/po4a.cfg
+            ${PROJECT_SOURCE_DIR}/docs/po/update ${exam_guide_catalogues}
+    COMMENT "Translating the staff guide"
+    VERBATIM)
+  list(APPEND exam_guides ${exam_guide_translations})
+endif()
+add_custom_target(exam_package_docs ALL
+  DEPENDS ${exam_doc_build}/changelog.gz ${exam_guide_translations})
+install(FILES ${exam_doc_build}/copyright ${exam_doc_build}/changelog.gz ${exam_guides}
         DESTINATION ${exam_doc_dir})
 
 set(CPACK_PACKAGE_NAME exam-login)
