@@ -160,6 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecordStateCase{"TrailingBytes",
                         [](const fs::path& r) { WriteHostFile(r, Whole() + std::string(8, '\0')); },
                         disk::RecordState::kNotWhole},
+        // Larger than any record: not read, so no login, however it begins.
+        RecordStateCase{"OverOneMiB",
+                        [](const fs::path& r) {
+                          WriteHostFile(r, Whole() + std::string(disk::kMaxRecordFileSize, '\0'));
+                        },
+                        disk::RecordState::kNotWhole},
         RecordStateCase{"SymbolicLink",
                         [](const fs::path& r) { fs::create_symlink("/etc/hostname", r); },
                         disk::RecordState::kUnreadable}),

@@ -3,10 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "record_bytes.h"
 #include "record_fixtures.h"
+
+namespace disk {
+
+// Found by gtest through the type's namespace: a place as its two offsets, not raw bytes.
+void PrintTo(const FieldPlace& place, std::ostream* os) {
+  *os << "{length cell at " << place.length_offset << ", data at " << place.data_offset << "}";
+}
+
+}  // namespace disk
 
 namespace {
 

@@ -17,13 +17,12 @@
 namespace dialog_test {
 
 BoxWatcher::BoxWatcher() {
-  connect(&timer_, &QTimer::timeout, this, &BoxWatcher::Poll);
+  modals_.Watch([this](QWidget& modal) { Note(modal); });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now != nullptr && qobject_cast<QDialog*>(now->window()) == nullptr) {
       last_active_ = now->window();
     }
   });
-  timer_.start(5);
 }
 
 std::vector<std::string> BoxWatcher::texts() const {
@@ -32,9 +31,9 @@ std::vector<std::string> BoxWatcher::texts() const {
   return out;
 }
 
-void BoxWatcher::Poll() {
-  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  if (dialog == nullptr || !dialog->isVisible()) return;
+void BoxWatcher::Note(QWidget& modal) {
+  auto* dialog = qobject_cast<QDialog*>(&modal);
+  if (dialog == nullptr) return;
   Box box;
   box.title = dialog->windowTitle().toStdString();
   if (auto* error_box = qobject_cast<QMessageBox*>(dialog)) {

@@ -7,12 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "test_support/modal_poller.h"
 
 class QWidget;
 
@@ -46,8 +47,8 @@ class BoxWatcher : public QObject {
   void OnBox(std::function<void()> probe) { probe_ = std::move(probe); }
 
  private:
-  void Poll();
-  QTimer timer_;
+  void Note(QWidget& modal);
+  test_support::ModalPoller modals_;
   std::function<void()> probe_;
   QPointer<QWidget> last_active_;
   std::vector<Box> boxes_;

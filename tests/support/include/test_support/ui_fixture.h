@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 #include "platform/ui/application.h"
+#include "test_support/modal_poller.h"
 #include "test_support/process_ended.h"
 
 namespace ui_test {
@@ -24,23 +26,15 @@ class UiTest : public ::testing::Test {
   // Calls answer with the next modal window once it is showing (a box's own loop runs
   // meanwhile); fails the test if none comes within a few seconds.
   static void WhenModalShows(std::function<void(QWidget&)> answer) {
-    auto* timer = new QTimer(QCoreApplication::instance());  // goes with the application
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer = std::move(answer)] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) {
-        if (++*tries > 300) {
-          ADD_FAILURE() << "no modal window showed";
-          timer->deleteLater();
-          timer->stop();
-        }
-        return;
-      }
-      timer->stop();
-      timer->deleteLater();
-      answer(*modal);
-    });
-    timer->start(10);
+    // Goes once it has answered, or with the application.
+    auto* poller = new test_support::ModalPoller(QCoreApplication::instance());
+    poller->Watch(
+        [poller, answer = std::move(answer)](QWidget& modal) {
+          poller->Stop();
+          poller->deleteLater();
+          answer(modal);
+        },
+        std::chrono::seconds(10));
   }
 
   // Runs the handler once the event loop that is current then gets control.
