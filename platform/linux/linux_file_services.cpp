@@ -9,15 +9,16 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drive_path.h"
-#include "drive_root.h"
 #include "entry_kind.h"
 #include "file_reader.h"
 #include "name_lookup.h"
 #include "open_entry.h"
 #include "platform/dos_attributes.h"
+#include "platform/drive_survey.h"
 #include "platform/eintr.h"
 #include "platform/errno_error.h"
 #include "platform/unique_fd.h"
@@ -70,14 +71,8 @@ WinError Fsync(int fd) {
 
 class LinuxFileServices final : public FileServices {
  public:
-  LinuxFileServices(const DriveA& drive, AttributeBackend backend)
-      : root_(drive.root.lexically_normal()),
-        must_be_mount_point_(drive.must_be_mount_point),
-        backend_(backend) {
-    std::string text = root_.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    root_ = text;
-  }
+  LinuxFileServices(DriveA drive, AttributeBackend backend)
+      : drive_(std::move(drive)), backend_(backend) {}
 
   ~LinuxFileServices() override {
     for (auto& [handle, file] : handles_) ::close(file.fd);
@@ -88,12 +83,11 @@ class LinuxFileServices final : public FileServices {
       ++hold_depth_;
       return kErrorSuccess;
     }
-    UniqueFd root;
-    if (const WinError e = linux_impl::OpenDriveRoot(root_, must_be_mount_point_, root);
-        e != kErrorSuccess) {
-      return e;
-    }
-    held_root_ = std::move(root);
+    // Which folder is the disk is decided anew for each hold, and kept while it lasts.
+    DriveSurvey survey = SurveyDriveA(drive_);
+    if (survey.error != kErrorSuccess) return survey.error;
+    held_root_ = std::move(survey.root);
+    held_folder_ = survey.folder.string();
     hold_depth_ = 1;
     return kErrorSuccess;
   }
@@ -102,6 +96,7 @@ class LinuxFileServices final : public FileServices {
     if (hold_depth_ == 0 || --hold_depth_ > 0) return;
     folders_.clear();
     held_root_.reset();
+    held_folder_.clear();
   }
 
   WinError GetFileAttributes(std::string_view path, std::uint32_t& attributes) override {
@@ -346,7 +341,7 @@ class LinuxFileServices final : public FileServices {
     if (const WinError e = SplitDrivePath(path, names); e != kErrorSuccess) return e;
     if (hold.error() != kErrorSuccess) return hold.error();
     at.folder = held_root_.get();
-    at.folder_path = root_.string();
+    at.folder_path = held_folder_;
     if (names.empty()) {
       at.is_root = true;
       at.exists = true;
@@ -475,8 +470,7 @@ class LinuxFileServices final : public FileServices {
     return false;
   }
 
-  std::filesystem::path root_;
-  bool must_be_mount_point_;
+  const DriveA drive_;
   AttributeBackend backend_;
   FatAttributeStore fat_;
   XattrAttributeStore xattr_;
@@ -485,6 +479,7 @@ class LinuxFileServices final : public FileServices {
   // While the drive is held: its folder, and the folders opened in it by their names.
   int hold_depth_ = 0;
   UniqueFd held_root_;
+  std::string held_folder_;
   std::map<std::string, OpenFolder> folders_;
 };
 

@@ -57,9 +57,7 @@ TEST(MountRace, NothingLandsInTheBareMountPoint) {
     }
   });
 
-  platform::DriveA drive;
-  drive.root = point;
-  drive.must_be_mount_point = true;
+  const platform::DriveA drive = platform::DriveA::MountPoint(point);
   long records = 0, tags = 0, refused = 0;
   const auto end = std::chrono::steady_clock::now() + RunTime();
   while (std::chrono::steady_clock::now() < end) {

@@ -75,8 +75,7 @@ class MountPointDrive : public testing::Test {
  protected:
   MountPointDrive() {
     std::filesystem::create_directory(point_);
-    drive_.root = point_;
-    drive_.must_be_mount_point = true;
+    drive_ = DriveA::MountPoint(point_);
   }
   ~MountPointDrive() override {
     while (umount2(point_.c_str(), MNT_DETACH) == 0) {

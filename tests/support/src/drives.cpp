@@ -82,10 +82,7 @@ void ScratchMount::RemountReadOnly() { Remount(true); }
 void ScratchMount::RemountReadWrite() { Remount(false); }
 
 std::unique_ptr<platform::FileServices> FileServicesOn(const std::filesystem::path& root) {
-  platform::DriveA drive;
-  drive.root = root;
-  drive.must_be_mount_point = false;
-  return platform::MakeFileServices(drive);
+  return platform::MakeFileServices(platform::DriveA::Folder(root));
 }
 
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
