@@ -53,14 +53,24 @@ WinError XattrAttributeStore::Set(int fd, std::uint32_t attributes) {
   const bool is_dir = S_ISDIR(st.st_mode);
   const std::uint32_t bits = (attributes & kAttrSettable) | (is_dir ? kAttrDirectory : 0);
   const std::string value = FormatDosAttrib(bits);
-  if (fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0) != 0) {
-    return NoXattrSupport(errno) ? kErrorNotSupported : WinErrorFromErrno(errno);
-  }
+  const mode_t mode = st.st_mode & 07777;
+  mode_t wanted = mode;
   if (S_ISREG(st.st_mode)) {
-    const mode_t mode = st.st_mode & 07777;
-    const mode_t wanted =
-        (bits & kAttrReadOnly) != 0 ? (mode & ~mode_t{0222}) : (mode | mode_t{S_IWUSR});
-    if (wanted != mode && fchmod(fd, wanted) != 0) return WinErrorFromErrno(errno);
+    wanted = (bits & kAttrReadOnly) != 0 ? (mode & ~mode_t{0222}) : (mode | mode_t{S_IWUSR});
+  }
+  // A user extended attribute takes the right to write the file, which only root has on
+  // a read-only one: the owner makes it writable before the bits change, and read-only
+  // after.
+  const bool writable_first = (wanted & S_IWUSR) != 0 && (mode & S_IWUSR) == 0;
+  if (writable_first && fchmod(fd, wanted) != 0) return WinErrorFromErrno(errno);
+  if (fsetxattr(fd, kDosAttribXattr, value.data(), value.size(), 0) != 0) {
+    const int err = errno;
+    // Nothing changes when the bits cannot be stored.
+    if (writable_first) (void)fchmod(fd, mode);
+    return NoXattrSupport(err) ? kErrorNotSupported : WinErrorFromErrno(err);
+  }
+  if (!writable_first && wanted != mode && fchmod(fd, wanted) != 0) {
+    return WinErrorFromErrno(errno);
   }
   return kErrorSuccess;
 }

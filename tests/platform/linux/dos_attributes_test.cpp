@@ -4,7 +4,9 @@
 #include "platform/dos_attributes.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -126,6 +128,41 @@ TEST(DosAttribOnDisk, ANonOwnerWriteModeReadsAsReadOnly) {
   EXPECT_EQ(bits, kAttrArchive | kAttrReadOnly);
   EXPECT_EQ(fs->DeleteFile("A:\\f"), kErrorAccessDenied);
   EXPECT_TRUE(fs::exists(drive.path() / "f"));
+}
+
+// As the file's owner, not root, whose rights hide a user's: the run tag's bits are set
+// and cleared again and the tag deleted, though a user's extended attribute needs the
+// right to write the file, which read-only takes away.
+TEST(DosAttribOnDisk, AnOwnerWhoIsNotRootSetsAndClearsReadOnly) {
+  constexpr uid_t kNobody = 65534;
+  test_support::TempDir drive;
+  ASSERT_EQ(chown(drive.path().c_str(), kNobody, kNobody), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(10);
+    }
+    auto fs = test_support::FileServicesOn(drive.path());
+    FileHandle handle = kInvalidFileHandle;
+    if (fs->CreateFile("A:\\RUN.TAG", FileAccess::kWrite, Disposition::kCreateNew, handle) !=
+            kErrorSuccess ||
+        fs->CloseHandle(handle) != kErrorSuccess) {
+      _exit(11);
+    }
+    std::uint32_t bits = 0;
+    if (fs->SetFileAttributes("A:\\RUN.TAG", 0x07) != kErrorSuccess ||
+        fs->GetFileAttributes("A:\\RUN.TAG", bits) != kErrorSuccess || bits != 0x07) {
+      _exit(12);
+    }
+    if (fs->SetFileAttributes("A:\\RUN.TAG", 0x20) != kErrorSuccess) _exit(13);
+    _exit(fs->DeleteFile("A:\\RUN.TAG") == kErrorSuccess ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // 12: setting failed, 13: clearing failed, 14: the delete was refused.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_FALSE(fs::exists(drive.path() / "RUN.TAG"));
 }
 
 // Expectations on a drive whose file system has no extended attributes.
