@@ -113,9 +113,9 @@ TEST_F(Workbook, AFullFileSystemKeepsTheOldWorkbook) {
   WriteHostFile(out, old);
   std::vector<std::string> args = {"read", "--xlsx", out.string()};
   for (int i = 0; i < 200; ++i) {
-    const fs::path file = dir_.path() / ("r" + std::to_string(i) + ".nam");
-    WriteHostFile(file, LoginRecordBytes(std::to_string(1000000000 + i),
-                                         "NAME " + std::to_string(i), "VB" + std::to_string(i)));
+    const std::string n = std::to_string(i);
+    const fs::path file = dir_.path() / ("r" + n + ".nam");
+    WriteHostFile(file, LoginRecordBytes(std::to_string(1000000000 + i), "NAME " + n, "VB" + n));
     args.push_back(file.string());
   }
   const Outcome o = RunTool(args);
