@@ -22,8 +22,9 @@ constexpr int kMemoMargin = 2;
 
 // The Chinese faces. Their Debian stand-ins, AR PL UKai and UMing, carry no hinting
 // instructions, so FreeType would hint them automatically; its analysis of a Chinese
-// face first loads about a hundred reference glyphs, which kept some 3 MiB of ukai.ttc
-// resident and cost milliseconds at every start. They are drawn from their outlines.
+// face first loads about a hundred reference glyphs, which keeps much of the font file
+// resident and slows every start (docs/performance.md). They are drawn from their
+// outlines.
 bool IsChineseFace(std::string_view face) { return face == "隶书" || face == "宋体"; }
 
 // Watches a control for its first Show event, runs the settling once and goes away.

@@ -56,7 +56,8 @@ void ShowMessage(Application& app, const std::string& cp936_text) {
   ok->setFixedSize(kButtonWidth, kButtonHeight);
   ok->setDefault(true);
   ok->setAutoDefault(true);
-  // Esc rejects the dialog; so do Enter and the close command, through the one button.
+  // Enter presses the one button (the default), which accepts the dialog as a click does;
+  // Esc and the close command reject it. Either way the box is dismissed.
   QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;

@@ -20,10 +20,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a window manager that says it answers frame-extent requests gets to do so.
-// Those that answer do so within a pass or two of their event loop (on Xvfb: icewm
-// 0.4 ms, openbox 1 ms, mutter 6 ms and at times over 100 ms); fluxbox lists the request
-// but leaves it unanswered, and its first window waits this long once. Beyond it the
-// window shows with the frame guessed and is centred again once framed.
+// Those that answer do so within a pass or two of their event loop, mutter's at times
+// much later (docs/performance.md); fluxbox lists the request but leaves it unanswered,
+// and its first window waits this long once. Beyond it the window shows with the frame
+// guessed and is centred again once framed.
 constexpr std::chrono::milliseconds kAnswerTime{250};
 
 using xcb::Answer;

@@ -7,8 +7,8 @@
 //
 // The lookup runs on every start, so it must cost little more than connecting. The X
 // server writes every reply to the socket on its own, so each question costs this
-// program a few microseconds of waiting (about 6 on Xvfb), a round trip on an idle
-// machine as much as twenty questions. So the lookup asks each window only what its
+// program some waiting, and a round trip on an idle machine as much as many questions
+// (docs/performance.md). So the lookup asks each window only what its
 // place in the walk needs, in batches: every request of a batch is sent before the
 // first reply is read. The tops' map states; then, for the mapped ones, whether they
 // carry WM_STATE and their children; then, one tree level at a time, whether the
@@ -108,8 +108,8 @@ class XcbWindowServices final : public WindowServices {
 
   ~XcbWindowServices() override {
     // A request the server has not answered yet may be dropped when the connection
-    // closes right behind it (measured: about one posted message in twenty with Xvfb),
-    // so a posted message is seen through before closing, as Xlib's XCloseDisplay does.
+    // closes right behind it (posted messages were lost so, docs/performance.md), so a
+    // posted message is seen through before closing, as Xlib's XCloseDisplay does.
     // The question went out with the message.
     if (posted_seen_through_ && Usable()) {
       Answer(*posted_seen_through_, xcb_get_input_focus_reply);

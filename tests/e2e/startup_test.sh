@@ -70,10 +70,9 @@ companion | companion_nodisk)
 crowded)
   # The companion at the bottom of the stacking order, below windows that make the
   # lookup's reads large: a 256 MiB WM_CLASS, a chain of 10000 windows and 5000
-  # top-level windows. Unbounded, the lookup took 6 to 30 s and 560 MB for the class
-  # alone, and 1 s for the chain; bounded it takes a fraction of a second. The limits
-  # below leave room for a loaded machine and the sanitizers, well short of the
-  # unbounded figures and of the display's 5 s limit.
+  # top-level windows. The limits below leave room for a loaded machine and the
+  # sanitizers, well short of what the unbounded lookup took (docs/performance.md) and of
+  # the display's 5 s limit.
   e2e_bg "$fake" --managed --class 'KAM Torvane' --timeout 60 >"$E2E_TMP/fake.out"
   fake_pid=$E2E_PID
   _e2e_poll 10 "grep -q '^ready' '$E2E_TMP/fake.out'" || e2e_fail "fake companion not ready"

@@ -7,8 +7,10 @@ namespace platform::ui {
 
 class Application;
 
-// The window of the message box: a modal dialog frame with a caption but no title-bar
-// buttons, which accessibility tools see as an alert (InstallAccessibleRoles).
+// The window of the message box: a modal dialog frame with a caption and a close button,
+// no minimise or maximise (window managers that take the actions from the MWM hints drop
+// the close command when close is left out), which accessibility tools see as an alert
+// (InstallAccessibleRoles).
 class MessageBox : public QDialog {
   Q_OBJECT
 
