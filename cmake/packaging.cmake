@@ -129,7 +129,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-arphic-ukai, fonts-arphic-uming, fonts-dejavu-core")
 # exam-disk check runs fsck.fat, prepare runs mkfs.fat and mtools' mmd; each says so when
-# one is missing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosfstools, mtools")
+# one is missing. check --each and prepare --each listen to the device manager (udev),
+# and say so when it is not running.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosfstools, mtools, udev")
 
 include(CPack)

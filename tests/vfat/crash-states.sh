@@ -68,7 +68,8 @@ export PYTHONDONTWRITEBYTECODE=1
 
 # shellcheck source=vm_lib.sh
 source "$script_dir/vm_lib.sh"
-vm_require_static "$probe" "$exam_disk"
+vm_require_static "$probe"
+[[ -x $exam_disk ]] || die "$exam_disk not built"
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
 [[ -x $python ]] || die "$python is missing (Debian package python3)"
 vm_require_tools qemu-system-x86_64 mkfs.fat mmd mcopy mdir mtype fsck.fat cpio timeout

@@ -16,7 +16,7 @@
 #            through QMP, a command fed through the host channel
 #
 # Usage: run-staff-vm-test.sh EXAM_DISK EXPECTED_RECORD WORK_PARENT
-#   EXAM_DISK        static exam-disk, built for the VM
+#   EXAM_DISK        exam-disk built for the VM (without sanitizers)
 #   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
 #   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL, EXAM_VFAT_TIMEOUT (seconds each VM may run, default 240).
@@ -35,10 +35,11 @@ expected_record=$2
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
-vm_require_static "$exam_disk"
+[[ -x $exam_disk ]] || die "$exam_disk not built"
 vm_require_tools qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mdir mlabel mshowfat sfdisk \
   blkid cpio timeout python3 /usr/bin/mount /usr/bin/umount /usr/sbin/fsck.fat /usr/sbin/mkfs.fat \
-  /usr/sbin/fatlabel /usr/bin/mmd
+  /usr/sbin/fatlabel /usr/bin/mmd /usr/bin/udevadm
+[[ -r /lib/udev/rules.d/60-persistent-storage.rules ]] || die "udev's rules are missing (Debian package udev)"
 vm_find_busybox
 vm_find_kernel
 
@@ -53,6 +54,13 @@ vm_root_begin "$root" "$script_dir/staff-init.sh"
 mkdir -p "$root/usr/bin" "$root/tmp"
 cp "$exam_disk" "$root/usr/bin/exam-disk"
 chmod 755 "$root/usr/bin/exam-disk"
+vm_copy_libraries "$exam_disk"
+# The device manager with the rules that name sticks by their labels, as installed.
+mkdir -p "$root/lib/systemd" "$root/lib/udev/rules.d"
+vm_copy_into_root /usr/bin/udevadm
+vm_copy_libraries /usr/bin/udevadm
+ln -s /usr/bin/udevadm "$root/lib/systemd/systemd-udevd"
+cp /lib/udev/rules.d/60-persistent-storage.rules "$root/lib/udev/rules.d/"
 vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk virtio_console fat vfat nls_cp437 \
   nls_ascii nls_iso8859-1 nls_utf8
 for tool in /usr/bin/bash /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel /usr/bin/mmd; do
@@ -134,19 +142,59 @@ pids+=($!)
 boot damage $(usb damaged "$work/damaged.img") &
 pids+=($!)
 
-# sticks: driven from here while it runs; sticks are plugged and pulled through QMP.
-mib "$work/hot.img" 40
-vm_start sticks "$work" "$work/initramfs.cpio" exam_boot=sticks "$timeout_s" -device qemu-xhci,id=xhci
+# sticks: driven from here while it runs, sticks plugged and pulled through QMP one
+# after another while check --each watches. One stick is there from the start: it is
+# left alone, byte for byte. Each stick has a size of its own.
+mib "$work/before.img" 40
+mkfs.fat -n EXAMDISK "$work/before.img" >/dev/null
+cp "$work/before.img" "$work/before.copy"
+mib "$work/ready.img" 48
+mkfs.fat -n EXAMDISK "$work/ready.img" >/dev/null
+mib "$work/unlabelled.img" 52
+mkfs.fat -n OTHER "$work/unlabelled.img" >/dev/null
+mib "$work/empty.img" 56
+cp "$work/ready.img" "$work/ready.copy"
+# shellcheck disable=SC2046
+vm_start sticks "$work" "$work/initramfs.cpio" exam_boot=sticks "$timeout_s" \
+  -device qemu-xhci,id=xhci $(usb before "$work/before.img")
 vm_expect sticks 'ready' "$timeout_s"
-vm_plug sticks hot "$work/hot.img"
-vm_expect sticks 'seen: sd[a-z]+'
-vm_pull sticks hot
-vm_expect sticks 'gone: sd[a-z]+'
-vm_tell sticks 'in: one line'
+vm_tell sticks "disk $((40 * 2048))"
+vm_expect sticks 'disk: sda'
+stick_line() {  # NUMBER SIZE RESULT-REGEX COUNT
+  vm_expect sticks "out: stick $1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, $2: $3 \\($4\\)"
+}
+# check --each, ended by Ctrl-D: a ready stick, one with another label, an empty one.
+vm_tell sticks 'run check-each exam-disk check --each'
+vm_expect sticks 'out: there before, left alone: /dev/sda'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks ready "$work/ready.img"
+stick_line 1 '48.0 MiB' 'ready \(on /dev/sd[a-z]+; not mounted, .*\)' '1 ready, 0 not ready'
+vm_plug sticks unlabelled "$work/unlabelled.img"
+stick_line 2 '52.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '1 ready, 1 not ready'
+vm_pull sticks unlabelled
+vm_plug sticks empty "$work/empty.img"
+stick_line 3 '56.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '1 ready, 2 not ready'
+vm_pull sticks empty
+vm_pull sticks ready
 vm_tell sticks eof
-vm_expect sticks 'out: read "one line"'
-vm_expect sticks 'exit: 3'
+vm_expect sticks 'out: ended: no more input \(Ctrl-D\)'
+vm_expect sticks 'out: summary: 3 stick\(s\), 1 ready, 2 not ready'
+vm_expect sticks 'out:   stick 1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 48.0 MiB: ready .*'
+vm_expect sticks 'out:   stick 3: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 56.0 MiB: not ready: .*'
+vm_expect sticks 'exit: 1'
 vm_tell sticks end
+# Ended by Ctrl-C.
+vm_tell sticks 'run check-each-int exam-disk check --each'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks ready "$work/ready.img"
+stick_line 1 '48.0 MiB' 'ready \(on .*' '1 ready, 0 not ready'
+vm_tell sticks int
+vm_expect sticks 'out: ended by Ctrl-C'
+vm_expect sticks 'out: summary: 1 stick\(s\), 1 ready, 0 not ready'
+vm_expect sticks 'exit: 0'
+vm_tell sticks end
+vm_pull sticks ready
+vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
 
@@ -193,6 +241,9 @@ check "fsck.fat finds the repaired stick clean" fsck.fat -n "$work/damaged.img"
 empty_source() { [[ $(MTOOLS_SKIP_CHECK=1 mdir -b -i "$1" ::/Source 2>&1) == "" ]]; }
 check "the blank stick holds an empty A:\\Source" empty_source "$work/blank.img"
 check "the partition holds an empty A:\\Source" empty_source "$work/parted-partition.img"
+check "the stick there before the watches began is untouched" \
+  cmp -s "$work/before.img" "$work/before.copy"
+check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img" "$work/ready.copy"
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"

@@ -23,7 +23,7 @@
 #
 # Usage: run-vm-test.sh PROBE EXAM_DISK EXPECTED_RECORD WORK_PARENT
 #   PROBE            static probe binary (runs as the VM's test program)
-#   EXAM_DISK        static exam-disk, built for the VM
+#   EXAM_DISK        exam-disk built for the VM (without sanitizers)
 #   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
 #   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL (a /boot/vmlinuz-* to boot instead of the newest one
@@ -44,7 +44,8 @@ expected_record=$3
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
-vm_require_static "$probe" "$exam_disk"
+vm_require_static "$probe"
+[[ -x $exam_disk ]] || die "$exam_disk not built"
 # The stick's exam machine mounts it with the candidate's own util-linux mount.
 vm_require_tools qemu-system-x86_64 mkfs.fat mmd mdir mattrib mcopy mlabel sfdisk cpio timeout \
   /usr/bin/mount /usr/bin/umount
@@ -62,6 +63,7 @@ vm_root_begin "$root" "$script_dir/init.sh"
 cp "$probe" "$root/probe"
 cp "$exam_disk" "$root/exam-disk"
 chmod 755 "$root/probe" "$root/exam-disk"
+vm_copy_libraries "$exam_disk"
 vm_add_modules virtio_ring virtio virtio_pci virtio_blk fat vfat nls_cp437 nls_ascii nls_iso8859-1 nls_utf8
 # The platform layer converts names from code page 936 with glibc's iconv.
 vm_add_gconv

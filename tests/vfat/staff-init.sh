@@ -13,8 +13,8 @@
 #   damage   a stick whose FAT frees a cluster of a file's chain: found unmounted and
 #            mounted, then the kernel's own remount-ro when the file is read; the mend
 #            repairs it.
-#   sticks   driven by the host: a stick plugged and pulled while it runs, a command
-#            whose input comes from the host.
+#   sticks   driven by the host: udev runs; sticks are plugged and pulled while
+#            exam-disk check --each and prepare --each watch.
 # Each ends with "staff-vm: PASS" or "staff-vm: FAIL ...", then powers off.
 vm_tag=staff-vm
 . /vm_guest.sh
@@ -270,17 +270,43 @@ damage_boot() {
   umount /media/floppy0
 }
 
-# Sticks the host plugs and pulls while the machine runs.
+# The device manager, as on a desktop: exam-disk's --each commands listen to it.
+start_udevd() {
+  mkdir -p /run/udev
+  /lib/systemd/systemd-udevd --daemon || { fail "systemd-udevd did not start"; return 1; }
+  for _ in $(seq 300); do
+    [ -e /run/udev/control ] && return 0
+    usleep 100000
+  done
+  fail "systemd-udevd made no /run/udev/control"
+  return 1
+}
+
+# Sticks the host plugs and pulls while the machine runs; the host says which command
+# to run ("run NAME COMMAND...", its input and its end through vm_relay) or which disk
+# to wait for ("disk SECTORS"), until "done".
 sticks_boot() {
+  start_udevd || return
   vm_host_open || return
   host_say ready
-  wait_for_disks 81920 || return
-  hot=$(disk_of_size 81920)
-  host_say "seen: $hot"
-  while [ -e "/sys/block/$hot" ]; do usleep 100000; done
-  host_say "gone: $hot"
-  vm_relay lines sh -c 'while read -r line; do echo "read \"$line\""; done; exit 3'
-  [ $? = 3 ] || fail "the relayed command's exit status"
+  while host_hear; do
+    case $heard in
+    "run "*)
+      # shellcheck disable=SC2086
+      set -- ${heard#run }
+      name=$1
+      shift
+      vm_relay "$name" "$@"
+      ;;
+    "disk "*)
+      # A disk of this many sectors, once udev has seen it: "disk: NAME".
+      wait_for_disks "${heard#disk }" && udevadm settle &&
+        host_say "disk: $(disk_of_size "${heard#disk }")"
+      ;;
+    done) break ;;
+    *) fail "sticks: the host said \"$heard\"" ;;
+    esac
+  done
 }
 
 case $boot in

@@ -60,8 +60,8 @@ int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>
 }
 
 int CheckMain(std::span<const std::string> args, const ToolIo& io) {
-  static constexpr std::array<OptionSpec, 1> kOptions = {
-      {{"--candidate", N_("check: --candidate needs a USER")}}};
+  static constexpr std::array<OptionSpec, 2> kOptions = {
+      {{"--candidate", N_("check: --candidate needs a USER")}, {"--each"}}};
   const auto parsed = ParseArguments("check", args, kOptions);
   if (!parsed.ok()) return BadUsage(io.err, parsed.problem().text);
   const Arguments& given = parsed.value();
@@ -69,6 +69,13 @@ int CheckMain(std::span<const std::string> args, const ToolIo& io) {
   if (!given.operands.empty()) {
     return BadUsage(
         io.err, Fill(StaffText("%s: unexpected argument '%s'"), {"check", given.operands.front()}));
+  }
+  if (given.Has("--each")) {
+    if (given.Has("--candidate")) {
+      return BadUsage(io.err, StaffText("check: --each checks sticks, not a candidate's disk: "
+                                        "leave out --candidate"));
+    }
+    return CheckEachCommand(io);
   }
   return CheckCommand(platform::DriveA::FromEnvironment(), given.Value("--candidate"), io.out,
                       io.err);

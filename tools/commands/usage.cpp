@@ -15,13 +15,14 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 15> kUsage = {{
+constexpr std::array<UsagePart, 16> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FILE...\n"
         "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
         "       exam-disk collect [--roster ROSTER] FOLDER\n"
         "       exam-disk clear-tag\n"
         "       exam-disk check [--candidate USER]\n"
+        "       exam-disk check --each\n"
         "       exam-disk prepare [--yes] DEVICE\n"
         "       exam-disk --help | --version\n"),
      false},
@@ -95,6 +96,14 @@ constexpr std::array<UsagePart, 15> kUsage = {{
         "              The candidate's account; else the uid= of drive A:'s line in\n"
         "              /etc/fstab, else the user running exam-disk unless that is root.\n"),
      false},
+    {N_("    --each    Check a box of sticks, each as it is plugged in: one line with its\n"
+        "              device, vendor, model and size, the result and the running count.\n"
+        "              The file system labelled EXAMDISK is read from the device (label,\n"
+        "              dirty flag, fsck.fat -n: run it as root); run tag, login record and\n"
+        "              free space only when the stick is already mounted, else the line\n"
+        "              says so. Disks there before it started are not checked. Ctrl-D or\n"
+        "              Ctrl-C ends it with a summary. Needs udev running.\n"),
+     false},
     {N_("  prepare DEVICE\n"
         "              Erase a USB stick and make it an exam disk: one FAT file system\n"
         "              labelled EXAMDISK, on the whole device or on its one partition, as the\n"
@@ -110,7 +119,8 @@ constexpr std::array<UsagePart, 15> kUsage = {{
         "  0  status: a disk is there and any login record on it is valid;\n"
         "     read: every file decoded (and, with --roster, every candidate has one record\n"
         "     with the roster's name); clear-tag: no run tag is left;\n"
-        "     check: the disk is ready for a candidate; prepare: the stick is made and checked;\n"
+        "     check: the disk is ready for a candidate (--each: every stick was ready);\n"
+        "     prepare: the stick is made and checked;\n"
         "     collect: the record is in the collection and nothing in it needs looking into\n"
         "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
         "     valid, a file that did not decode, a roster finding, a roster or workbook\n"

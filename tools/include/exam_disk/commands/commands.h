@@ -41,6 +41,10 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
 // command that mends it. Changes nothing on the disk.
 int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>& candidate,
                  std::ostream& out, std::ostream& err);
+// check --each: every stick plugged in while it runs, checked as it comes, one line each
+// with a running count, until Ctrl-C or the end of the input; then a summary. Disks
+// there before it started are not checked. Changes nothing on any disk.
+int CheckEachCommand(const ToolIo& io);
 // Makes the stick at device an exam disk, after asking on in (unless assume_yes).
 int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in, std::ostream& out,
                    std::ostream& err);

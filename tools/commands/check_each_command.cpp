@@ -1,0 +1,136 @@
+// check --each: a box of sticks checked one after another as they are plugged in.
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exam_disk/commands/box_report.h"
+#include "exam_disk/commands/cli.h"
+#include "exam_disk/commands/commands.h"
+#include "exam_disk/probes/device_probe.h"
+#include "exam_disk/probes/drive_probe.h"
+#include "exam_disk/probes/stick_watcher.h"
+#include "exam_disk/probes/volume_label.h"
+#include "exam_disk/rules/box_of_sticks.h"
+#include "exam_disk/rules/mends.h"
+#include "exam_disk/rules/mount_table.h"
+#include "exam_disk/words/staff_text.h"
+
+namespace exam_disk {
+namespace {
+
+constexpr const char* kReady = N_("ready");
+constexpr const char* kNotReady = N_("not ready");
+
+// What one stick holds, as check reads it: the file system labelled EXAMDISK (the whole
+// device or one of its partitions) and, when the stick is mounted, its files.
+struct StickFindings {
+  std::optional<BlockDevice> target;
+  std::string unusable;  // why there is nothing to check, in the staff's language
+  bool mounted = false;  // the files were read from where it is mounted
+  DiskFacts facts;
+  std::vector<Problem> problems;
+};
+
+std::optional<std::string> MountPointOf(const BlockDevice& device) {
+  for (const MountEntry& mount : ParseMountInfo(ReadMountInfoText())) {
+    if (mount.major == device.major && mount.minor == device.minor) return mount.mount_point;
+  }
+  return std::nullopt;
+}
+
+StickFindings ProbeStick(const StickFacts& stick) {
+  StickFindings found;
+  std::vector<BlockDevice> labelled;
+  const std::vector<BlockDevice> places =
+      stick.partitions.empty() ? std::vector<BlockDevice>{stick.disk} : stick.partitions;
+  for (const BlockDevice& place : places) {
+    int error = 0;
+    const Fd fd = OpenBlockDevice(place, O_RDONLY, error);
+    if (!fd.valid()) {
+      found.unusable = Fill(StaffText("%1$s cannot be read (%2$s): run as root"),
+                            {place.Path(), std::strerror(error)});
+      return found;
+    }
+    if (ProbeSignatures(fd.get()).label == kExamDiskLabel) labelled.push_back(place);
+  }
+  if (labelled.empty()) {
+    found.unusable = StaffText("no file system labelled EXAMDISK: prepare it first");
+    return found;
+  }
+  if (labelled.size() > 1) {
+    found.unusable = StaffText("more than one file system labelled EXAMDISK");
+    return found;
+  }
+  found.target = labelled.front();
+  if (const std::optional<std::string> mount_point = MountPointOf(*found.target)) {
+    const DriveFindings drive = ProbeDrive(platform::DriveA{*mount_point, true});
+    found.mounted = drive.mount.has_value();
+    found.facts = drive.facts;
+  }
+  if (!found.mounted) {
+    int error = 0;
+    ProbeDevice(*found.target, false, found.facts, error);
+  }
+  found.problems = StickProblems(FindProblems(found.facts));
+  return found;
+}
+
+// The result in one line: ready, or each of the stick's problems.
+BoxTally::Stick Decide(const StickFacts& stick, const StickFindings& found) {
+  BoxTally::Stick result;
+  result.title = StickTitle(stick);
+  if (!found.target) {
+    result.result = Fill(StaffText("not ready: %s"), {found.unusable});
+    return result;
+  }
+  if (found.problems.empty()) {
+    result.good = true;
+    result.result =
+        found.mounted
+            ? std::string(StaffText("ready"))
+            : Fill(StaffText("ready (on %s; not mounted, so run tag, login record and free "
+                             "space are not checked)"),
+                   {found.target->Path()});
+    return result;
+  }
+  MendPlaces places;
+  places.device = found.target;
+  places.disk = stick.disk;
+  places.mounted = found.mounted;
+  std::string reasons;
+  for (const Problem problem : found.problems) {
+    reasons += (reasons.empty() ? "" : "; ") + ProblemDescription(problem, found.facts, places);
+  }
+  result.result = Fill(StaffText("not ready: %s"), {reasons});
+  return result;
+}
+
+}  // namespace
+
+int CheckEachCommand(const ToolIo& io) {
+  std::string problem;
+  const std::unique_ptr<StickWatcher> watcher = StickWatcher::Start(problem);
+  if (!watcher) {
+    io.err << "exam-disk: check: " << problem << "\n";
+    return kExitProblem;
+  }
+  ReportWatchStart(watcher->Present(), io.out);
+  BoxTally tally;
+  while (true) {
+    const WatchItem item = watcher->Next();
+    if (const auto* end = std::get_if<WatchEnd>(&item)) {
+      ReportBoxSummary(tally, *end, kReady, kNotReady, io.out);
+      return tally.bad() == 0 ? kExitOk : kExitProblem;
+    }
+    if (const auto* arrived = std::get_if<StickArrived>(&item)) {
+      const StickFacts stick = ReadStickFacts(arrived->disk);
+      ReportStick(tally, Decide(stick, ProbeStick(stick)), kReady, kNotReady, io.out);
+    }
+  }
+}
+
+}  // namespace exam_disk
