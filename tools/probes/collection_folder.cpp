@@ -12,6 +12,7 @@
 
 #include "disk/exam_disk.h"
 #include "exam_disk/rules/collection.h"
+#include "platform/eintr.h"
 #include "platform/errno_error.h"
 #include "platform/host_files.h"
 
@@ -19,6 +20,7 @@ namespace exam_disk {
 namespace {
 
 using platform::WinError;
+using platform::linux_impl::RetryOnEintr;
 using platform::linux_impl::UniqueFd;
 
 WinError Errno(platform::ErrnoSite site = platform::ErrnoSite::kEntry) {
@@ -46,8 +48,7 @@ UniqueFd CreateTemporary(int folder, const std::string& name, std::string& tempo
 
 WinError WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = RetryOnEintr([&] { return write(fd, bytes.data(), bytes.size()); });
     if (written < 0) return Errno();
     if (written == 0) return platform::kErrorShortWrite;
     bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -10,6 +10,7 @@
 #include "exam_disk/probes/accounts.h"
 #include "exam_disk/probes/device_probe.h"
 #include "exam_disk/probes/volume_label.h"
+#include "platform/eintr.h"
 
 namespace exam_disk {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 void ProbeDevice(DriveFindings& found) {
   if (!found.device) return;
   if (found.mount) {
-    const Fd folder(::open(found.mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd folder(platform::linux_impl::RetryOnEintr(
+        [&] { return ::open(found.mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (folder.valid()) (void)::syncfs(folder.get());
   }
   exam_disk::ProbeDevice(*found.device, found.mount.has_value(), found.facts, found.device_error);

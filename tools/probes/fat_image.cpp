@@ -9,6 +9,7 @@
 
 #include "exam_disk/probes/fat_programs.h"
 #include "exam_disk/rules/readiness.h"
+#include "platform/eintr.h"
 
 namespace exam_disk {
 namespace {
@@ -44,8 +45,8 @@ bool Run(const char* name, const char* package, const std::vector<std::string>& 
 
 int PutAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
   for (std::size_t done = 0; done < size;) {
-    const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = platform::linux_impl::RetryOnEintr(
+        [&] { return ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done)); });
     if (put <= 0) return put < 0 ? errno : ENOSPC;
     done += static_cast<std::size_t>(put);
   }
@@ -56,8 +57,8 @@ int Copy(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t
   std::vector<char> buffer(1 << 20);
   for (std::uint64_t at = begin; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
-    const ssize_t got = ::pread(from, buffer.data(), want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = platform::linux_impl::RetryOnEintr(
+        [&] { return ::pread(from, buffer.data(), want, static_cast<off_t>(at)); });
     if (got <= 0) return got < 0 ? errno : EIO;
     if (const int error = PutAll(to, buffer.data(), static_cast<std::size_t>(got), offset + at);
         error != 0) {
@@ -69,10 +70,7 @@ int Copy(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t
 }
 
 int Flush(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
+  return platform::linux_impl::RetryOnEintr([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
 }  // namespace
