@@ -67,7 +67,7 @@ StickFindings ProbeStick(const StickFacts& stick) {
   }
   found.target = labelled.front();
   if (const std::optional<std::string> mount_point = MountPointOf(*found.target)) {
-    const DriveFindings drive = ProbeDrive(platform::DriveA{*mount_point, true});
+    const DriveFindings drive = ProbeDrive(platform::DriveA::MountPoint(*mount_point));
     found.mounted = drive.mount.has_value();
     found.facts = drive.facts;
   }
