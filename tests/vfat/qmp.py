@@ -3,6 +3,7 @@
 
     qmp.py SOCKET plug ID IMAGE [SERIAL]   the image as block node ID, then a removable
                                            usb-storage device ID on the xHCI bus xhci.0
+                                           (--fixed: one the kernel calls not removable)
     qmp.py SOCKET pull ID                  device_del ID, waits for qemu's DEVICE_DELETED
                                            of it, then closes the image (blockdev-del)
 
@@ -74,11 +75,11 @@ class Qmp:
                 self.events.append(reply)
 
 
-def plug(qmp, stick, image, serial):
+def plug(qmp, stick, image, serial, removable=True):
     qmp.command("blockdev-add", **{"driver": "raw", "node-name": stick,
                                    "file": {"driver": "file", "filename": image}})
     device = {"driver": "usb-storage", "bus": "xhci.0", "drive": stick, "id": stick,
-              "removable": True}
+              "removable": removable}
     if serial:
         device["serial"] = serial
     qmp.command("device_add", **device)
@@ -99,13 +100,14 @@ def main():
     p.add_argument("id")
     p.add_argument("image")
     p.add_argument("serial", nargs="?")
+    p.add_argument("--fixed", action="store_true")
     p = sub.add_parser("pull")
     p.add_argument("id")
     args = parser.parse_args()
     try:
         qmp = Qmp(args.socket, args.timeout)
         if args.verb == "plug":
-            plug(qmp, args.id, args.image, args.serial)
+            plug(qmp, args.id, args.image, args.serial, not args.fixed)
         else:
             pull(qmp, args.id)
     except (OSError, QmpError) as error:

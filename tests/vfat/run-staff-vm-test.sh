@@ -14,6 +14,8 @@
 #            free cluster (the FAT entry of its first cluster cleared in both FATs)
 #   sticks   driven from here while it runs (vm_start): sticks plugged and pulled
 #            through QMP, a command fed through the host channel
+#   safety   driven from here too: prepare erases only the stick it holds and showed
+#            (see prepare-safety.sh)
 #
 # Usage: run-staff-vm-test.sh EXAM_DISK EXPECTED_RECORD WORK_PARENT
 #   EXAM_DISK        exam-disk built for the VM (without sanitizers)
@@ -29,6 +31,8 @@ die() {
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
 source "$script_dir/vm_lib.sh"
+# shellcheck source=prepare-safety.sh
+source "$script_dir/prepare-safety.sh"
 vm_usage 3 "$0 EXAM_DISK EXPECTED_RECORD WORK_PARENT" "$@"
 exam_disk=$1
 expected_record=$2
@@ -72,6 +76,7 @@ vm_add_gconv
 # fsck.fat converts short names from code page 850.
 vm_copy_into_root "/usr/lib/$vm_multiarch/gconv/IBM850.so"
 "$expected_record" 1234567890 '张 Wei' ABC >"$root/record.expected" || die "expected_record failed"
+safety_add_to_root
 vm_pack "$work/initramfs.cpio"
 
 # The disks; each stick of a machine has a size of its own, by which the guest tells them
@@ -129,7 +134,8 @@ boot() {  # NAME QEMU-DISK-ARGS...
   vm_boot "$work/initramfs.cpio" "$work/$name.log" "exam_boot=$name" "$timeout_s" \
     -device qemu-xhci,id=xhci "$@"
 }
-echo "staff vm test: booting 4 VMs side by side (TCG, up to ${timeout_s}s each)"
+safety_images
+echo "staff vm test: booting 5 VMs side by side (TCG, up to ${timeout_s}s each)"
 # shellcheck disable=SC2046
 boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" \
   $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") \
@@ -142,6 +148,8 @@ pids+=($!)
 boot damage $(usb damaged "$work/damaged.img") &
 pids+=($!)
 
+safety_drive &
+safety_driver=$!
 # sticks: driven from here while it runs, sticks plugged and pulled through QMP one
 # after another while check --each watches. One stick is there from the start: it is
 # left alone, byte for byte. Each stick has a size of its own.
@@ -197,11 +205,12 @@ vm_pull sticks ready
 vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
+wait "$safety_driver" || die "the safety machine failed (channel: $work/safety.channel)"
 
-for name in prepare check damage sticks; do
+for name in prepare check damage sticks safety; do
   sed "s/^/[$name] /" "$work/$name.log"
 done
-for name in prepare check damage sticks; do
+for name in prepare check damage sticks safety; do
   vm_booted "$work/$name.log" "$name (limit ${timeout_s}s)"
   grep -qx 'staff-vm: PASS' "$work/$name.log" || die "VM $name did not pass (console: $work/$name.log)"
 done
@@ -244,6 +253,7 @@ check "the partition holds an empty A:\\Source" empty_source "$work/parted-parti
 check "the stick there before the watches began is untouched" \
   cmp -s "$work/before.img" "$work/before.copy"
 check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img" "$work/ready.copy"
+safety_checks
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"
 rm -rf "$work"

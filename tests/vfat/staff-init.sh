@@ -15,6 +15,8 @@
 #            repairs it.
 #   sticks   driven by the host: udev runs; sticks are plugged and pulled while
 #            exam-disk check --each and prepare --each watch.
+#   safety   driven by the host: prepare erases only the stick it holds and showed
+#            (staff-safety.sh).
 # Each ends with "staff-vm: PASS" or "staff-vm: FAIL ...", then powers off.
 vm_tag=staff-vm
 . /vm_guest.sh
@@ -312,6 +314,10 @@ sticks_boot() {
 case $boot in
 prepare) prepare_boot ;;
 sticks) sticks_boot ;;
+safety)
+  . /staff-safety.sh
+  safety_boot
+  ;;
 check) check_boot ;;
 damage) damage_boot ;;
 *) fail "unknown boot $boot" ;;
