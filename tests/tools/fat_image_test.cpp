@@ -79,9 +79,9 @@ TEST_P(ExamImage, IsACleanLabelledFileSystemWithSourceAndNothingOutsideItsPlace)
   request.bytes = c.mib << 20;
   request.hidden_sectors = c.offset / 512;
   request.geometry = std::make_pair(64u, 32u);
-  std::string failure;
+  exam_disk::ImageFailure failure;
   const std::optional<exam_disk::FatImage> image = exam_disk::MakeExamImage(request, failure);
-  ASSERT_TRUE(image.has_value()) << failure;
+  ASSERT_TRUE(image.has_value()) << failure.missing_program << failure.output;
   ASSERT_EQ(exam_disk::WriteImage(*image, fd_, c.offset, 512), 0);
 
   // The bytes before the file system (the partition table's place) are as they were.
@@ -120,9 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ExamImage,
 TEST(ExamImageRequest, TooSmallForFatIsRefusedWithWhatMkfsSaid) {
   exam_disk::FatImageRequest request;
   request.bytes = 16 << 10;
-  std::string failure;
+  exam_disk::ImageFailure failure;
   EXPECT_FALSE(exam_disk::MakeExamImage(request, failure).has_value());
-  EXPECT_NE(failure.find("mkfs.fat"), std::string::npos) << failure;
+  EXPECT_EQ(failure.missing_program, "");
+  EXPECT_NE(failure.output.find("mkfs.fat"), std::string::npos) << failure.output;
 }
 
 }  // namespace

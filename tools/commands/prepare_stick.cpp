@@ -59,12 +59,17 @@ std::optional<std::string> Erase(const HeldStick& stick, const StickSurvey& surv
   request.sector_size = survey.sector_size;
   request.hidden_sectors = survey.target.offset / survey.sector_size;
   request.geometry = survey.geometry;
-  std::string failure;
+  ImageFailure failure;
   const std::optional<FatImage> image = MakeExamImage(request, failure);
+  if (!image && !failure.missing_program.empty()) {
+    // TRANSLATORS: a program prepare runs, then the Debian package that has it.
+    return Fill(StaffText("%1$s is not installed (package %2$s): the stick is unchanged"),
+                {failure.missing_program, failure.package});
+  }
   if (!image) {
-    // TRANSLATORS: what mkfs.fat or mmd said, or the program that is missing and its package.
+    // TRANSLATORS: what mkfs.fat or mmd said.
     return Fill(StaffText("the new file system could not be made, the stick is unchanged: %s"),
-                {failure});
+                {failure.output});
   }
   if (const int error = WriteImage(*image, stick.fd(), survey.target.offset, survey.sector_size);
       error != 0) {

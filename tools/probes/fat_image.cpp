@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "exam_disk/probes/fat_programs.h"
@@ -29,15 +30,16 @@ std::uint64_t DataEnd(int fd) {
 }
 
 bool Run(const char* name, const char* package, const std::vector<std::string>& args, int fd,
-         const std::vector<std::string>& env, std::string& failure) {
+         const std::vector<std::string>& env, ImageFailure& failure) {
   const std::optional<std::string> program = FindFatProgram(name);
   const ProgramRun run = program ? RunFatProgram(*program, args, fd, env) : ProgramRun{};
   if (!run.started) {
-    failure = std::string(name) + " (" + package + ")";
+    failure.missing_program = name;
+    failure.package = package;
     return false;
   }
   if (run.exit_status != 0) {
-    failure = run.output.empty() ? std::string(name) : run.output;
+    failure.output = run.output.empty() ? std::string(name) : run.output;
     return false;
   }
   return true;
@@ -75,11 +77,11 @@ int Flush(int fd) {
 
 }  // namespace
 
-std::optional<FatImage> MakeExamImage(const FatImageRequest& request, std::string& failure) {
+std::optional<FatImage> MakeExamImage(const FatImageRequest& request, ImageFailure& failure) {
   FatImage image;
   image.fd = Fd(::memfd_create("exam-disk-image", MFD_CLOEXEC));
   if (!image.fd.valid() || ::ftruncate(image.fd.get(), static_cast<off_t>(request.bytes)) != 0) {
-    failure = "memfd";
+    failure.output = std::string("memory file: ") + std::strerror(errno);
     return std::nullopt;
   }
   // A whole disk keeps no partition table, not even mkfs.fat's made-up one.

@@ -26,8 +26,9 @@ struct PrepareResult {
 
 struct PrepareOptions {
   bool assume_yes = false;
-  // One more reason to refuse a stick, asked on the held stick before anything is shown
-  // and again after the answer: its text in the staff's words, or nullopt.
+  // One more reason to refuse a stick, asked on the held stick whenever nothing else
+  // refuses it, before the question and again after the answer: its text in the staff's
+  // words, or nullopt.
   std::function<std::optional<std::string>(const HeldStick&, const StickSurvey&)> refusal;
 };
 

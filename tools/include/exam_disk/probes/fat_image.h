@@ -26,9 +26,14 @@ struct FatImage {
   std::uint64_t used_bytes = 0;  // from its start to the end of the last byte written
 };
 
-// nullopt when a program is missing or fails; failure then holds what it said, or the
-// name of the missing program's package.
-std::optional<FatImage> MakeExamImage(const FatImageRequest& request, std::string& failure);
+// Why no image was made: a program that is not installed (with its Debian package), or
+// what the program that failed said.
+struct ImageFailure {
+  std::string missing_program;
+  std::string package;
+  std::string output;
+};
+std::optional<FatImage> MakeExamImage(const FatImageRequest& request, ImageFailure& failure);
 
 // Writes the image onto device_fd at offset, so that a cut part-way leaves no file system
 // that anything mounts: the first sector cleared and flushed, then the rest flushed, then
