@@ -156,6 +156,4 @@ std::string ReadSerial(const BlockDevice& device) {
   return serial;
 }
 
-std::string ReadMountInfoText() { return ReadSmallFile("/proc/self/mountinfo") + "\n"; }
-
 }  // namespace exam_disk

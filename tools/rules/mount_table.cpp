@@ -2,29 +2,8 @@
 
 #include <charconv>
 
-#include "platform/mount_info.h"
-
 namespace exam_disk {
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
-std::vector<std::string> Options(std::string_view text) {
-  std::vector<std::string> options;
-  for (std::string_view option : Split(text, ',')) {
-    if (!option.empty()) options.emplace_back(option);
-  }
-  return options;
-}
 
 bool Number(std::string_view text, unsigned& value, int base) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
@@ -32,41 +11,6 @@ bool Number(std::string_view text, unsigned& value, int base) {
 }
 
 }  // namespace
-
-std::optional<MountEntry> ParseMountInfoLine(std::string_view line) {
-  // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
-  std::vector<std::string_view> fields;
-  for (std::string_view field : Split(line, ' ')) {
-    if (!field.empty()) fields.push_back(field);
-  }
-  if (fields.size() < 6) return std::nullopt;
-  std::size_t dash = 6;
-  while (dash < fields.size() && fields[dash] != "-") ++dash;
-  // The type and the source follow the separator; the super options may be empty.
-  if (dash + 2 >= fields.size()) return std::nullopt;
-  const std::vector<std::string_view> device = Split(fields[2], ':');
-  MountEntry entry;
-  if (device.size() != 2 || !Number(device[0], entry.major, 10) ||
-      !Number(device[1], entry.minor, 10)) {
-    return std::nullopt;
-  }
-  entry.mount_point = platform::DecodeMountInfoPath(fields[4]);
-  entry.mount_options = Options(fields[5]);
-  entry.fs_type = platform::DecodeMountInfoPath(fields[dash + 1]);
-  entry.source = platform::DecodeMountInfoPath(fields[dash + 2]);
-  if (dash + 3 < fields.size()) entry.super_options = Options(fields[dash + 3]);
-  return entry;
-}
-
-std::vector<MountEntry> ParseMountInfo(std::string_view text) {
-  std::vector<MountEntry> mounts;
-  for (std::string_view line : Split(text, '\n')) {
-    if (std::optional<MountEntry> entry = ParseMountInfoLine(line)) {
-      mounts.push_back(std::move(*entry));
-    }
-  }
-  return mounts;
-}
 
 std::optional<MountEntry> MountAt(const std::vector<MountEntry>& mounts,
                                   std::string_view mount_point) {

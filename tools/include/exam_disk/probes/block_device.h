@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exam_disk/rules/block_device_name.h"
+#include "platform/mount_info.h"
 #include "platform/unique_fd.h"
 
 namespace exam_disk {
@@ -45,7 +46,6 @@ std::string ReadSysfsValue(const BlockDevice& device, const std::string& relativ
 // the serial of the nearest device above it that has one (the USB stick's); empty: none.
 std::string ReadSerial(const BlockDevice& device);
 
-// The text of /proc/self/mountinfo; empty when it cannot be read.
-std::string ReadMountInfoText();
+using platform::ReadMountInfoText;
 
 }  // namespace exam_disk

@@ -6,23 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mount_info.h"
+
 namespace exam_disk {
 
-// One line of /proc/self/mountinfo.
-struct MountEntry {
-  unsigned major = 0;
-  unsigned minor = 0;
-  std::string mount_point;                 // with the kernel's \NNN escapes undone
-  std::vector<std::string> mount_options;  // of this mount: rw or ro, nosuid, ...
-  std::string fs_type;
-  std::string source;
-  std::vector<std::string> super_options;  // of the file system: rw or ro, uid=, utf8, ...
-};
+// A line of /proc/self/mountinfo, and its parser: the platform's, which the drive rule
+// reads too.
+using platform::MountEntry;
+using platform::ParseMountInfo;
+using platform::ParseMountInfoLine;
 
-// nullopt for a line that is not in mountinfo's form.
-std::optional<MountEntry> ParseMountInfoLine(std::string_view line);
-// Every well-formed line of a mountinfo text, in order.
-std::vector<MountEntry> ParseMountInfo(std::string_view text);
 // The mount that is seen at mount_point: the last one listed there, as later mounts cover
 // earlier ones.
 std::optional<MountEntry> MountAt(const std::vector<MountEntry>& mounts,
