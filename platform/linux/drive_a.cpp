@@ -12,13 +12,13 @@
 namespace platform {
 namespace {
 
-// The real user's account name, as the automounter names the user's folder; empty when
-// the account has none that can be a folder's name.
-std::string AccountName() {
+// The account's name, as the automounter names the user's folder; empty when the account
+// has none that can be a folder's name.
+std::string AccountName(uid_t user) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
       found->pw_name == nullptr) {
     return {};
   }
@@ -59,9 +59,14 @@ DriveA DriveA::MountPoint(const std::filesystem::path& point,
 DriveA DriveA::FromEnvironment() {
   const char* named = std::getenv("EXAM_LOGIN_DRIVE_A");
   if (named != nullptr && *named != '\0') return Folder(named);
-  const std::string account = AccountName();
-  return MountPoint("/media/floppy0", account.empty() ? std::filesystem::path()
-                                                      : std::filesystem::path("/media") / account);
+  return MountPoint("/media/floppy0").WithSticksOf(getuid());
+}
+
+DriveA DriveA::WithSticksOf(std::uint32_t user) const {
+  if (!must_be_mount_point) return *this;
+  const std::string account = AccountName(user);
+  return MountPoint(
+      root, account.empty() ? std::filesystem::path() : std::filesystem::path("/media") / account);
 }
 
 std::unique_ptr<FileServices> MakeFileServices(const DriveA& drive) {

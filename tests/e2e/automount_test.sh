@@ -3,13 +3,16 @@
 # /media/USER/EXAMDISK (tmpfs mounts here), with the programs run as a test account of
 # their own. Needs root: it makes the account, the mounts and the folder under /media, and
 # removes them again, also on failure.
-#   automount_test.sh CASE EXAM_LOGIN
-# CASE: login_one_stick (the run tag goes on the stick), login_two_sticks (no disk:
-# nothing shown, nothing written anywhere).
+#   automount_test.sh CASE PROGRAM
+# CASE, with exam-login as PROGRAM: login_one_stick (the run tag goes on the stick),
+# login_two_sticks (no disk: nothing shown, nothing written anywhere); with exam-disk:
+# disk_one_stick, disk_two_sticks (status and check name both, clear-tag touches neither),
+# disk_bound_folder (a folder of a file system mounted as the stick: no disk, and why).
 . "$(dirname "$0")/lib.sh"
 
-case=$1 login=$2
-[[ -x $login ]] || e2e_fail "no exam-login at $login"
+case=$1 program=$2
+[[ -x $program ]] || e2e_fail "no program at $program"
+login=$program exam_disk=$program
 (($(id -u) == 0)) || e2e_fail "needs root: a test account, mounts under /media"
 e2e_lsan_suppressions
 
@@ -53,9 +56,27 @@ snapshot() {
 as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --
   env -u EXAM_LOGIN_DRIVE_A -u DBUS_SESSION_BUS_ADDRESS USER=root HOME=/nonexistent)
 
-e2e_start_x
-e2e_start_wm
+if [[ $case == login_* ]]; then
+  e2e_start_x
+  e2e_start_wm
+fi
 welcome='^等级考试$'
+
+# disk NAME EXPECTED-EXIT [setpriv ...] exam-disk ARGS...: runs it, its output in
+# $E2E_TMP/NAME.out and .err.
+disk() {
+  local name=$1 expected=$2 rc=0
+  shift 2
+  "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" || rc=$?
+  ((rc == expected)) ||
+    e2e_fail "$name: exit $rc, expected $expected: $(cat "$E2E_TMP/$name.out" "$E2E_TMP/$name.err")"
+}
+# has NAME out|err LINE: that exact line is in the output.
+has() {
+  grep -qxF -- "$3" "$E2E_TMP/$1.$2" || e2e_fail "$1: no line '$3' in: $(cat "$E2E_TMP/$1.$2")"
+}
+tag_on() { printf 'Torvane KAM\r\n' >"$1/RUN.TAG" && chown "$uid:$gid" "$1/RUN.TAG"; }
+several="2 sticks labelled EXAMDISK are in sight ($media/EXAMDISK, $media/EXAMDISK1): exam-login takes none of them; leave one in and check again"
 
 case $case in
 login_one_stick)
@@ -86,6 +107,57 @@ login_two_sticks)
   (($(e2e_maps_count) == 0)) || e2e_fail "a window was shown"
   [[ -s $E2E_TMP/login.out ]] && e2e_fail "exam-login said: $(head -5 "$E2E_TMP/login.out")"
   [[ "$(snapshot)" == "$before" ]] || e2e_fail "something was written under /media"
+  ;;
+
+disk_one_stick)
+  stick EXAMDISK
+  tag_on "$media/EXAMDISK"
+  disk status 0 "${as_user[@]}" "$exam_disk" status
+  has status out "drive A: $media/EXAMDISK"
+  has status out "disk: present"
+  disk clear-tag 0 "${as_user[@]}" "$exam_disk" clear-tag
+  [[ -e $media/EXAMDISK/RUN.TAG ]] && e2e_fail "the stick's run tag is still there"
+  ;;
+
+disk_two_sticks)
+  stick EXAMDISK
+  stick EXAMDISK1
+  tag_on "$media/EXAMDISK"
+  tag_on "$media/EXAMDISK1"
+  disk status 1 "${as_user[@]}" "$exam_disk" status
+  has status out "drive A: $media"
+  has status out "disk: none"
+  has status err "exam-disk: $several"
+  # Root checks the candidate's sticks; neither is looked at.
+  disk check 1 "$exam_disk" check --candidate "$user"
+  has check out "problem: $several"
+  has check out "  mend: exam-disk check"
+  grep -q '^device:' "$E2E_TMP/check.out" && e2e_fail "check looked at a stick: $(cat "$E2E_TMP/check.out")"
+  disk clear-tag 1 "${as_user[@]}" "$exam_disk" clear-tag
+  has clear-tag err "exam-disk: $several"
+  [[ -e $media/EXAMDISK/RUN.TAG && -e $media/EXAMDISK1/RUN.TAG ]] || e2e_fail "a run tag was removed"
+  ;;
+
+disk_bound_folder)
+  # The stick's file system elsewhere, and only its folder SUB where the stick would be.
+  fs=$E2E_TMP/stickfs
+  mkdir "$fs"
+  mount -t tmpfs -o "size=1m,mode=0755,uid=$uid,gid=$gid" tmpfs "$fs" || e2e_fail "cannot mount tmpfs"
+  e2e_defer "umount -l '$fs'"
+  mkdir "$fs/SUB"
+  mkdir "$media/EXAMDISK"
+  e2e_defer "rmdir '$media/EXAMDISK'"
+  mount --bind "$fs/SUB" "$media/EXAMDISK" || e2e_fail "cannot bind $fs/SUB"
+  e2e_defer "umount -l '$media/EXAMDISK'"
+  why="drive A: shows the folder /SUB of its file system, not the file system's root: exam-login takes no such disk"
+  disk status 1 "${as_user[@]}" "$exam_disk" status
+  has status out "disk: none"
+  has status err "exam-disk: $media/EXAMDISK: $why"
+  disk check 1 "$exam_disk" check --candidate "$user"
+  has check out "drive A: $media/EXAMDISK"
+  has check out "problem: $why"
+  has check out "  mend: umount $media/EXAMDISK"
+  [[ -z $(ls -A "$fs/SUB") ]] || e2e_fail "written into the folder: $(ls -A "$fs/SUB")"
   ;;
 
 *)

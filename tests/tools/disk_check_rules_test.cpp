@@ -305,6 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadinessCase{"nothing mounted, no stick",
                       [](exam_disk::DiskFacts& f) { f = exam_disk::DiskFacts{}; },
                       {Problem::kNoDisk}},
+        // Either one alone, whatever else is wrong: exam-login takes no such disk.
+        ReadinessCase{"two sticks in sight, one with a run tag",
+                      [](exam_disk::DiskFacts& f) {
+                        f.sticks = {"/media/u/EXAMDISK", "/media/u/EXAMDISK1"};
+                        f.run_tag = true;
+                      },
+                      {Problem::kSeveralSticks}},
+        ReadinessCase{"a folder of the file system mounted, read-only",
+                      [](exam_disk::DiskFacts& f) {
+                        f.mounted_folder = "/SUB";
+                        f.options->read_only = true;
+                      },
+                      {Problem::kNotFileSystemRoot}},
         ReadinessCase{"a stick, not mounted, not unmounted cleanly",
                       [](exam_disk::DiskFacts& f) {
                         f.mounted_type.reset();

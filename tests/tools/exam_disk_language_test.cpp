@@ -205,18 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "A 驱：{drive}\n考盘：已插入\n运行标记：无\n登录记录：无\n",
                     ""},
         // A plain folder is no disk for check: nothing is mounted there.
-        MessageCase{
-            "check_folder_not_mounted",
-            {"check", "--candidate", "0"},
-            Empty,
-            1,
-            "drive A: {drive}\ndevice: none\nnot ready: 1 problem(s)\n"
-            "problem: no disk is mounted at drive A: and no stick labelled EXAMDISK is "
-            "found\n  mend: mount {drive}\n",
-            "",
-            "A 驱：{drive}\n设备：无\n不能使用：1 个问题\n"
-            "问题：A 驱没有挂载盘，也找不到卷标为 EXAMDISK 的 U 盘\n  修复：mount {drive}\n",
-            ""},
+        MessageCase{"check_folder_not_mounted",
+                    {"check", "--candidate", "0"},
+                    Empty,
+                    1,
+                    "drive A: {drive}\ndevice: none\nnot ready: 1 problem(s)\n"
+                    "problem: no disk is mounted at drive A: and no stick labelled EXAMDISK is "
+                    "found\n  mend: exam-disk prepare DEVICE\n",
+                    "",
+                    "A 驱：{drive}\n设备：无\n不能使用：1 个问题\n"
+                    "问题：A 驱没有挂载盘，也找不到卷标为 EXAMDISK 的 U 盘\n  修复：exam-disk "
+                    "prepare DEVICE\n",
+                    ""},
         // prepare takes only a block device, whatever the path names.
         MessageCase{"prepare_not_a_block_device",
                     {"prepare", "--yes", "{drive}"},

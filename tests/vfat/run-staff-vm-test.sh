@@ -52,7 +52,7 @@ echo "staff vm test: kernel $vm_kernel, work folder $work"
 
 # Initramfs: busybox, exam-disk as installed, dosfstools and util-linux's mount with the
 # C library they need, the accounts, the fstab line, and the modules for xHCI, USB
-# storage, SCSI disks, virtio disks and vfat.
+# storage, SCSI disks, virtio disks, vfat and loop devices.
 root=$work/initramfs
 vm_root_begin "$root" "$script_dir/staff-init.sh"
 mkdir -p "$root/usr/bin" "$root/tmp"
@@ -66,7 +66,7 @@ vm_copy_libraries /usr/bin/udevadm
 ln -s /usr/bin/udevadm "$root/lib/systemd/systemd-udevd"
 cp /lib/udev/rules.d/60-persistent-storage.rules "$root/lib/udev/rules.d/"
 vm_add_modules xhci-pci usb-storage sd_mod virtio_pci virtio_blk virtio_console fat vfat nls_cp437 \
-  nls_ascii nls_iso8859-1 nls_utf8
+  nls_ascii nls_iso8859-1 nls_utf8 loop
 for tool in /usr/bin/bash /usr/sbin/fsck.fat /usr/sbin/mkfs.fat /usr/sbin/fatlabel /usr/bin/mmd; do
   vm_copy_into_root "$tool"
   vm_copy_libraries "$tool"

@@ -9,7 +9,9 @@
 #   check    a stick with one FAT32 partition labelled EXAMDISK: not mounted, mounted by the
 #            fstab line (ready), checked by the candidate, with a run tag and a record
 #            left, read-only, iocharset=utf8, mounted by root for nobody, with the dirty
-#            flag of a mount never ended; each problem's mend is run and mends it.
+#            flag of a mount never ended; each problem's mend is run and mends it; a
+#            folder of it bind-mounted as drive A:; mounted where the automounter puts
+#            it, once and twice; a second device labelled EXAMDISK.
 #   damage   a stick whose FAT frees a cluster of a file's chain: found unmounted and
 #            mounted, then the kernel's own remount-ro when the file is read; the mend
 #            repairs it.
@@ -239,6 +241,43 @@ check_boot() {
   mend dirty
   run undirtied 0 check
   umount /media/floppy0
+
+  # A folder of the stick's file system mounted as drive A:, not its root: no disk.
+  mkdir -p /mnt/stick
+  mount -t vfat -o utf8,uid=1000,gid=1000 "$part" /mnt/stick || fail "mount at /mnt/stick"
+  mkdir -p /mnt/stick/SUB
+  mount --bind /mnt/stick/SUB /media/floppy0 || fail "bind mount of SUB"
+  run bound 1 check
+  has bound "^problem: drive A: shows the folder /SUB of its file system, not the file system's root"
+  has bound "^  mend: umount /media/floppy0$"
+  has bound "^file system check: clean"
+  problems bound 1
+  run bound-status 1 exam-disk status
+  has bound-status "^disk: none$"
+  umount /media/floppy0
+  umount /mnt/stick
+
+  # Mounted for the candidate where the desktop's automounter puts it: drive A: with no
+  # set-up; a second mount of it beside is a second stick, and check takes neither.
+  mkdir -p /media/candidate/EXAMDISK /media/candidate/EXAMDISK1
+  mount -t vfat -o utf8,uid=1000,gid=1000 "$part" /media/candidate/EXAMDISK || fail "automount place"
+  run automounted 0 check
+  has automounted "^drive A: /media/candidate/EXAMDISK$"
+  has automounted "^device: $part, mounted at /media/candidate/EXAMDISK$"
+  mount -t vfat -o utf8,uid=1000,gid=1000 "$part" /media/candidate/EXAMDISK1 || fail "second mount"
+  run two-mounted 1 check
+  has two-mounted "^problem: 2 sticks labelled EXAMDISK are in sight \(/media/candidate/EXAMDISK, /media/candidate/EXAMDISK1\)"
+  lacks two-mounted "^device:"
+  umount /media/candidate/EXAMDISK1 /media/candidate/EXAMDISK
+
+  # A second device labelled EXAMDISK, not mounted: both are named, neither is checked.
+  dd if=/dev/zero of=/tmp/second.img bs=1M count=8 2>/dev/null
+  mkfs.fat -n EXAMDISK /tmp/second.img >/dev/null || fail "mkfs.fat of the second disk"
+  losetup /dev/loop0 /tmp/second.img || fail "losetup of the second disk"
+  run two-devices 1 check
+  has two-devices "^problem: 2 sticks labelled EXAMDISK are in sight \(($part, /dev/loop0|/dev/loop0, $part)\)"
+  lacks two-devices "^device:"
+  losetup -d /dev/loop0
 }
 
 damage_boot() {

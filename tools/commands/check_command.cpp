@@ -30,7 +30,7 @@ std::optional<std::uint32_t> Candidate(const std::optional<std::string>& named,
 MendPlaces PlacesFor(const DriveFindings& found, const FstabLine& fstab,
                      const std::string& candidate) {
   MendPlaces places;
-  places.drive_root = found.mount_point;
+  places.drive_root = found.folder;
   places.device = found.device;
   places.disk = found.disk;
   places.candidate = candidate;
@@ -44,18 +44,19 @@ MendPlaces PlacesFor(const DriveFindings& found, const FstabLine& fstab,
 
 int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>& candidate,
                  std::ostream& out, std::ostream& err) {
-  const FstabLine fstab = FstabLineFor(MountPointSpelling(drive.root.string()));
+  const FstabLine fstab = FstabLineFor(drive.root);
   const std::optional<std::uint32_t> candidate_uid = Candidate(candidate, fstab);
   if (candidate && !candidate_uid) {
     return BadUsage(err, Fill(StaffText("check: no account '%s'"), {EscapeTsv(*candidate)}));
   }
-  DriveFindings found = ProbeDrive(drive);
+  // The stick the automounter mounted for the candidate, whoever runs the check.
+  DriveFindings found = ProbeDrive(candidate_uid ? drive.WithSticksOf(*candidate_uid) : drive);
   found.facts.candidate_uid = candidate_uid;
   const std::string candidate_name = candidate_uid ? AccountName(*candidate_uid)
                                      : candidate   ? *candidate
                                                    : "USER";
   const std::vector<Problem> problems = FindProblems(found.facts);
-  ReportCheck(drive, found, problems, PlacesFor(found, fstab, candidate_name), out, err);
+  ReportCheck(found, problems, PlacesFor(found, fstab, candidate_name), out, err);
   return problems.empty() ? kExitOk : kExitProblem;
 }
 

@@ -59,7 +59,7 @@ std::string MiB(std::uint64_t bytes) {
 }
 
 void ReportDevice(const DriveFindings& found, std::ostream& out) {
-  const std::string shown_root = EscapeTsv(found.mount_point);
+  const std::string shown_root = EscapeTsv(found.folder);
   if (found.mount && found.device) {
     // TRANSLATORS: the device, then the folder it is mounted at.
     out << Fill(StaffText("device: %1$s, mounted at %2$s"), {found.device->Path(), shown_root})
@@ -147,12 +147,12 @@ void PrintVerdict(const std::vector<Problem>& problems, const DiskFacts& facts,
   }
 }
 
-void ReportCheck(const platform::DriveA& drive, const DriveFindings& found,
-                 const std::vector<Problem>& problems, const MendPlaces& places, std::ostream& out,
-                 std::ostream& err) {
+void ReportCheck(const DriveFindings& found, const std::vector<Problem>& problems,
+                 const MendPlaces& places, std::ostream& out, std::ostream& err) {
   // TRANSLATORS: drive A:'s folder on this computer.
-  out << Fill(StaffText("drive A: %s"), {EscapeTsv(drive.root.string())}) << "\n";
-  ReportDevice(found, out);
+  out << Fill(StaffText("drive A: %s"), {EscapeTsv(found.folder)}) << "\n";
+  // With several sticks in sight, none is looked at: the verdict names them.
+  if (found.facts.sticks.empty()) ReportDevice(found, out);
   if (found.device) {
     PrintFileSystemLines(found.facts, *found.device, found.mount.has_value(), found.device_error,
                          out);

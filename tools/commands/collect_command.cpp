@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <array>
 #include <memory>
 #include <optional>
@@ -18,7 +16,7 @@
 #include "exam_disk/rules/roster_check.h"
 #include "exam_disk/words/io_error_text.h"
 #include "exam_disk/words/staff_text.h"
-#include "platform/unique_fd.h"
+#include "platform/drive_survey.h"
 
 namespace exam_disk {
 namespace {
@@ -137,20 +135,26 @@ struct Collection {
   RosterIndex index;
 };
 
-// The stick's identity for the record's name, read from drive A:'s own folder.
-std::string DriveVolume(const platform::DriveA& drive) {
-  const platform::linux_impl::UniqueFd root(
-      open(drive.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return root.valid() ? VolumeIdentity(root.get()) : std::string();
+// The stick's identity for the record's name, read from the folder drive A:'s rule takes,
+// when that is the folder the file services hold.
+std::string DriveVolume(const platform::DriveA& drive, platform::FileServices& fs) {
+  const platform::DriveSurvey survey = platform::SurveyDriveA(drive);
+  platform::EntryFacts held;
+  if (!survey.root.valid() || fs.DescribeEntry(disk::kDiskRoot, held) != platform::kErrorSuccess ||
+      held.host_path != survey.folder.string()) {
+    return {};
+  }
+  return VolumeIdentity(survey.root.get());
 }
 
-DiskOutcome KeepRecord(const platform::DriveA& drive, const DriveRecord& record,
-                       Collection& collection, std::ostream& out, std::ostream& err) {
+DiskOutcome KeepRecord(const platform::DriveA& drive, platform::FileServices& fs,
+                       const DriveRecord& record, Collection& collection, std::ostream& out,
+                       std::ostream& err) {
   const std::string& bytes = record.content->value();
   const bool decoded = record.text && record.text->ok();
   std::optional<std::string> ticket;
   if (decoded) ticket = record.text->value().ticket;
-  const std::string name = CollectedName(ticket, DriveVolume(drive), bytes);
+  const std::string name = CollectedName(ticket, DriveVolume(drive, fs), bytes);
   const Stored stored = StoreRecord(collection.folder, name, bytes);
   if (stored.error != platform::kErrorSuccess) {
     out << StaffText("not collected: the record could not be put into the collection") << '\n';
@@ -192,7 +196,7 @@ DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, s
     out << Fill(access == platform::kErrorNotReady
                     ? StaffText("not collected: no disk in drive A: (%s)")
                     : StaffText("not collected: the disk in drive A: (%s) cannot be read"),
-                {Shown(drive.root)})
+                {Shown(platform::SurveyDriveA(drive).folder)})
         << '\n';
     return {};
   }
@@ -205,7 +209,7 @@ DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, s
   }
   std::optional<DriveRecord> record;
   if (!sighting.run_tag) {
-    record = ReadDriveRecord(*fs, drive);
+    record = ReadDriveRecord(*fs);
     if (record->content && !record->content->ok()) {
       out << Fill(StaffText("not collected: the login record cannot be read: %s"),
                   {record->content->problem().reason})
@@ -216,7 +220,7 @@ DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, s
   }
   switch (DecideDisk(sighting)) {
     case DiskVerdict::kCollect:
-      return KeepRecord(drive, *record, collection, out, err);
+      return KeepRecord(drive, *fs, *record, collection, out, err);
     case DiskVerdict::kExamRunning:
       out << StaffText(
                  "not collected: the disk carries a run tag (A:\\RUN.TAG): the exam is "

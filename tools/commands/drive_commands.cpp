@@ -5,8 +5,10 @@
 #include "exam_disk/commands/commands.h"
 #include "exam_disk/probes/drive_record.h"
 #include "exam_disk/probes/record_file.h"
+#include "exam_disk/rules/mends.h"
 #include "exam_disk/words/attributes.h"
 #include "exam_disk/words/staff_text.h"
+#include "platform/drive_survey.h"
 
 namespace exam_disk {
 namespace {
@@ -35,19 +37,29 @@ std::string TagDescription(platform::FileServices& fs) {
   return attributes.value_or(what.value_or(""));
 }
 
-// Why drive A: cannot be used, on stderr: no disk, or a disk this user may not read.
-void DiskNotUsable(const platform::DriveA& drive, platform::WinError access, std::ostream& err) {
+// Why drive A: cannot be used, on stderr: no disk, several sticks, a folder of a file
+// system mounted as the drive, or a disk this user may not read.
+void DiskNotUsable(const platform::DriveSurvey& survey, platform::WinError access,
+                   std::ostream& err) {
+  const std::string folder = Shown(survey.folder);
+  DiskFacts facts;
+  for (const auto& stick : survey.sticks) facts.sticks.push_back(stick.string());
+  if (survey.mount) facts.mounted_folder = survey.mount->root;
   err << "exam-disk: ";
-  if (access == platform::kErrorNotReady) {
-    err << Fill(StaffText("no disk in drive A: (%s)"), {Shown(drive.root)});
+  if (survey.finding == platform::DriveFinding::kSeveralSticks) {
+    err << ProblemDescription(Problem::kSeveralSticks, facts, {});
+  } else if (survey.finding == platform::DriveFinding::kNotFileSystemRoot) {
+    err << folder << ": " << ProblemDescription(Problem::kNotFileSystemRoot, facts, {});
+  } else if (access == platform::kErrorNotReady) {
+    err << Fill(StaffText("no disk in drive A: (%s)"), {folder});
   } else if (access == platform::kErrorAccessDenied) {
     err << Fill(StaffText("a disk is in drive A: (%s), but this user may not read it: it is "
                           "mounted for another user; run exam-disk as that user or as root"),
-                {Shown(drive.root)});
+                {folder});
   } else {
     // TRANSLATORS: drive A:'s folder, then why the disk in it cannot be read.
     err << Fill(StaffText("a disk is in drive A: (%1$s), but it cannot be read: %2$s"),
-                {Shown(drive.root), NotReadText(access, std::nullopt)});
+                {folder, NotReadText(access, std::nullopt)});
   }
   err << "\n";
 }
@@ -107,10 +119,12 @@ bool ReportLoginRecord(const DriveRecord& record, std::ostream& out, std::ostrea
 
 int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
-  // TRANSLATORS: drive A:'s folder on this computer.
-  out << Fill(StaffText("drive A: %s"), {Shown(drive.root)}) << "\n";
-  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
-      access != platform::kErrorSuccess) {
+  // One hold: every line is about the one disk that drive A:'s rule took.
+  const platform::DriveHold hold(*fs);
+  if (const platform::WinError access = hold.error(); access != platform::kErrorSuccess) {
+    const platform::DriveSurvey survey = platform::SurveyDriveA(drive);
+    // TRANSLATORS: drive A:'s folder on this computer.
+    out << Fill(StaffText("drive A: %s"), {Shown(survey.folder)}) << "\n";
     if (access == platform::kErrorNotReady) {
       out << StaffText("disk: none") << "\n";
     } else {
@@ -119,9 +133,10 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
                   {NotReadText(access, std::nullopt)})
           << "\n";
     }
-    DiskNotUsable(drive, access, err);
+    DiskNotUsable(survey, access, err);
     return 1;
   }
+  out << Fill(StaffText("drive A: %s"), {Shown(HostPath(*fs, disk::kDiskRoot, ""))}) << "\n";
   out << StaffText("disk: present") << "\n";
   if (disk::RunTagExists(*fs)) {
     // TRANSLATORS: the tag's path on the disk, then its attributes and size.
@@ -130,14 +145,15 @@ int StatusCommand(const platform::DriveA& drive, std::ostream& out, std::ostream
   } else {
     out << StaffText("run tag: none") << "\n";
   }
-  return ReportLoginRecord(ReadDriveRecord(*fs, drive), out, err) ? 0 : 1;
+  return ReportLoginRecord(ReadDriveRecord(*fs), out, err) ? 0 : 1;
 }
 
 int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
-  if (const platform::WinError access = disk::ExamDiskAccess(*fs);
-      access != platform::kErrorSuccess) {
-    DiskNotUsable(drive, access, err);
+  // One hold: the tag looked at is the tag removed.
+  const platform::DriveHold hold(*fs);
+  if (const platform::WinError access = hold.error(); access != platform::kErrorSuccess) {
+    DiskNotUsable(platform::SurveyDriveA(drive), access, err);
     return 1;
   }
   if (!disk::RunTagExists(*fs)) {
@@ -148,7 +164,7 @@ int ClearTagCommand(const platform::DriveA& drive, std::ostream& out, std::ostre
   const platform::WinError removal = disk::RemoveRunTag(*fs);
   if (removal != platform::kErrorSuccess || disk::RunTagExists(*fs)) {
     // TRANSLATORS: the tag's attributes and size, then why it could not be removed.
-    err << "exam-disk: " << Shown(HostPath(*fs, drive, disk::kRunTagPath, "RUN.TAG")) << ": "
+    err << "exam-disk: " << Shown(HostPath(*fs, disk::kRunTagPath, "RUN.TAG")) << ": "
         << Fill(StaffText("run tag could not be removed (%1$s): %2$s"),
                 {description, RefusalText(removal)})
         << "\n";

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/drive.h"
+
 namespace exam_disk {
 
 std::optional<std::uint32_t> AccountId(const std::string& account) {
@@ -24,24 +26,14 @@ std::string AccountName(std::uint32_t uid) {
   return std::to_string(uid);
 }
 
-std::string MountPointSpelling(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(folder, error), error);
-  if (error) resolved = fs::path(folder).lexically_normal();
-  std::string text = resolved.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-FstabLine FstabLineFor(const std::string& mount_point) {
+FstabLine FstabLineFor(const std::filesystem::path& folder) {
   FstabLine line;
   FILE* table = ::setmntent("/etc/fstab", "r");
   if (table == nullptr) return line;
   mntent entry{};
   std::array<char, 4096> buffer{};
   while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size())) != nullptr) {
-    if (MountPointSpelling(entry.mnt_dir) != mount_point) continue;
+    if (platform::DriveFolderSpelling(entry.mnt_dir) != folder) continue;
     line.found = true;
     if (const char* uid = ::hasmntopt(&entry, "uid")) {
       std::string option(uid + 4);

@@ -2,18 +2,21 @@
 
 namespace exam_disk {
 
-std::filesystem::path HostPath(platform::FileServices& fs, const platform::DriveA& drive,
-                               std::string_view drive_path, const std::filesystem::path& spelled) {
+std::filesystem::path HostPath(platform::FileServices& fs, std::string_view drive_path,
+                               const std::filesystem::path& spelled) {
   platform::EntryFacts facts;
   if (fs.DescribeEntry(drive_path, facts) == platform::kErrorSuccess) return facts.host_path;
-  return drive.root / spelled;
+  if (fs.DescribeEntry(disk::kDiskRoot, facts) == platform::kErrorSuccess) {
+    return std::filesystem::path(facts.host_path) / spelled;
+  }
+  return spelled;
 }
 
-DriveRecord ReadDriveRecord(platform::FileServices& fs, const platform::DriveA& drive) {
+DriveRecord ReadDriveRecord(platform::FileServices& fs) {
   DriveRecord record;
   record.state = disk::LoginRecordState(fs);
   record.host_path =
-      HostPath(fs, drive, disk::kRecordPath, std::filesystem::path("Source") / "test20.nam");
+      HostPath(fs, disk::kRecordPath, std::filesystem::path("Source") / "test20.nam");
   if (record.state == disk::RecordState::kNone) return record;
   record.content = ReadDriveRecordFile(fs, disk::kRecordPath);
   if (record.content->ok()) record.text = ReadRecordText(record.content->value());

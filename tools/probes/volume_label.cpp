@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,35 @@ std::string VolumeIdentity(int root) {
   const Fd fd = OpenBlockDevice(*device, O_RDONLY | O_NONBLOCK, error);
   if (!fd.valid()) return {};
   return ProbeSignatures(fd.get()).uuid.value_or("");
+}
+
+std::vector<BlockDevice> FindDevicesByLabel(const std::string& label) {
+  std::vector<BlockDevice> found;
+  const auto add = [&found](const char* path) {
+    int error = 0;
+    std::optional<BlockDevice> device = BlockDeviceAtPath(path, error);
+    if (device && std::find(found.begin(), found.end(), *device) == found.end()) {
+      found.push_back(std::move(*device));
+    }
+  };
+  // A cache of its own, filled now: no file's earlier findings count.
+  blkid_cache cache = nullptr;
+  if (blkid_get_cache(&cache, "/dev/null") == 0) {
+    if (blkid_probe_all(cache) == 0) {
+      blkid_dev_iterate iter = blkid_dev_iterate_begin(cache);
+      blkid_dev_set_search(iter, "LABEL", label.c_str());
+      blkid_dev dev = nullptr;
+      while (blkid_dev_next(iter, &dev) == 0) {
+        if (const blkid_dev verified = blkid_verify(cache, dev)) add(blkid_dev_devname(verified));
+      }
+      blkid_dev_iterate_end(iter);
+    }
+    blkid_put_cache(cache);
+  }
+  if (const std::optional<BlockDevice> one = FindDeviceByLabel(label)) {
+    if (std::find(found.begin(), found.end(), *one) == found.end()) found.push_back(*one);
+  }
+  return found;
 }
 
 }  // namespace exam_disk

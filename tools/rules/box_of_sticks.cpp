@@ -22,6 +22,8 @@ std::vector<Problem> StickProblems(const std::vector<Problem>& problems) {
       case Problem::kLoginRecord:
         own.push_back(problem);
         break;
+      case Problem::kSeveralSticks:
+      case Problem::kNotFileSystemRoot:
       case Problem::kNoDisk:
       case Problem::kNotMounted:
       case Problem::kNotVfat:

@@ -30,8 +30,12 @@ std::string MendCommand(Problem problem, const MendPlaces& places) {
   const std::string mount =
       "mount -t vfat -o utf8,uid=" + candidate + ",gid=" + candidate + " " + device + " " + root;
   switch (problem) {
+    case Problem::kSeveralSticks:
+      return "exam-disk check";
+    case Problem::kNotFileSystemRoot:
+      return "umount " + root;
     case Problem::kNoDisk:
-      return "mount " + root;
+      return "exam-disk prepare " + disk;
     case Problem::kNotMounted:
       return places.fstab_has_drive ? "mount " + root : mount;
     case Problem::kNotVfat:
@@ -72,6 +76,21 @@ std::string MendCommand(Problem problem, const MendPlaces& places) {
 
 std::string ProblemDescription(Problem problem, const DiskFacts& facts, const MendPlaces& places) {
   switch (problem) {
+    case Problem::kSeveralSticks: {
+      std::string names;
+      for (const std::string& stick : facts.sticks) {
+        names += (names.empty() ? "" : ", ") + EscapeTsv(stick);
+      }
+      // TRANSLATORS: how many sticks, the label, then each stick's folder or device.
+      return Fill(StaffText("%1$s sticks labelled %2$s are in sight (%3$s): exam-login takes "
+                            "none of them; leave one in and check again"),
+                  {std::to_string(facts.sticks.size()), kExamDiskLabel, names});
+    }
+    case Problem::kNotFileSystemRoot:
+      // TRANSLATORS: the folder of the stick's file system that is mounted as drive A:.
+      return Fill(StaffText("drive A: shows the folder %s of its file system, not the file "
+                            "system's root: exam-login takes no such disk"),
+                  {EscapeTsv(facts.mounted_folder.value_or(""))});
     case Problem::kNoDisk:
       return Fill(StaffText("no disk is mounted at drive A: and no stick labelled %s is found"),
                   {kExamDiskLabel});

@@ -4,6 +4,9 @@ namespace exam_disk {
 
 std::vector<Problem> FindProblems(const DiskFacts& facts) {
   std::vector<Problem> problems;
+  if (facts.sticks.size() > 1) return {Problem::kSeveralSticks};
+  // exam-login takes no such drive, whatever else is true of it.
+  if (facts.mounted_folder) return {Problem::kNotFileSystemRoot};
   const bool mounted = facts.mounted_type.has_value();
   if (!mounted && !facts.device_found) return {Problem::kNoDisk};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -32,8 +33,11 @@ struct DriveA {
   static DriveA MountPoint(const std::filesystem::path& point,
                            const std::filesystem::path& automounts = {});
   // EXAM_LOGIN_DRIVE_A when set, else /media/floppy0 as a mount point with the sticks of
-  // the account that runs the program (its real user ID) in /media/NAME.
+  // the real user, who runs the program.
   static DriveA FromEnvironment();
+  // With a mount point: the same with the sticks that the automounter mounts for the
+  // account `user`, in /media/NAME (none when the account has no name); else itself.
+  DriveA WithSticksOf(std::uint32_t user) const;
 };
 
 // A host folder as DriveA spells it.

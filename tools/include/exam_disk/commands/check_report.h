@@ -18,11 +18,10 @@ void PrintFileSystemLines(const DiskFacts& facts, const BlockDevice& device, boo
 void PrintVerdict(const std::vector<Problem>& problems, const DiskFacts& facts,
                   const MendPlaces& places, std::ostream& out);
 
-// check's report of drive A:: drive, device, file system, mount options, free space,
+// check's report of drive A:: its folder, device, file system, mount options, free space,
 // run tag and login record, one line each as far as they were found out, then the
 // verdict.
-void ReportCheck(const platform::DriveA& drive, const DriveFindings& found,
-                 const std::vector<Problem>& problems, const MendPlaces& places, std::ostream& out,
-                 std::ostream& err);
+void ReportCheck(const DriveFindings& found, const std::vector<Problem>& problems,
+                 const MendPlaces& places, std::ostream& out, std::ostream& err);
 
 }  // namespace exam_disk

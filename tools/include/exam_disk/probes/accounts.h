@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,15 +14,12 @@ std::optional<std::uint32_t> AccountId(const std::string& account);
 // The account's name, or its number when it has none.
 std::string AccountName(std::uint32_t uid);
 
-// The line of /etc/fstab for a mount point (as mountinfo spells it), if there is one: its
-// uid= names the account the disk is mounted for.
+// The line of /etc/fstab for drive A:'s folder (as DriveA spells it), if there is one:
+// its uid= names the account the disk is mounted for.
 struct FstabLine {
   bool found = false;
   std::optional<std::string> uid;
 };
-FstabLine FstabLineFor(const std::string& mount_point);
-
-// drive A:'s folder as mountinfo spells a mount point: absolute, links resolved.
-std::string MountPointSpelling(const std::string& folder);
+FstabLine FstabLineFor(const std::filesystem::path& folder);
 
 }  // namespace exam_disk

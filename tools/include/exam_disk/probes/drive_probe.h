@@ -14,8 +14,9 @@ namespace exam_disk {
 
 // What the system says about the disk in drive A:, for check's rules and report.
 struct DriveFindings {
-  DiskFacts facts;                  // the candidate is the caller's to fill in
-  std::string mount_point;          // drive A:'s folder as mountinfo spells it
+  DiskFacts facts;  // the candidate is the caller's to fill in
+  // The folder drive A:'s rule found: the disk's, or where it looked.
+  std::string folder;
   std::optional<MountEntry> mount;  // what is mounted there
   // The mount's device or, with nothing mounted, the stick the exam label names.
   std::optional<BlockDevice> device;
@@ -26,10 +27,11 @@ struct DriveFindings {
   std::optional<DriveRecord> record;  // when drive A:'s folder could be listed
 };
 
-// Reads what check decides on: the mount at drive A:'s folder, its device (boot sector,
-// label, fsck.fat -n), its options, free space, run tag and login record. Changes nothing
-// on the disk; what the kernel still holds for the mounted file system is written to the
-// device first, so that fsck.fat reads what the mount sees.
+// Reads what check decides on: the folder drive A:'s rule takes, the mount there, its
+// device (boot sector, label, fsck.fat -n), its options, free space, run tag and login
+// record; with several sticks labelled for the exam in sight, only their names. Changes
+// nothing on the disk; what the kernel still holds for the mounted file system is written
+// to the device first, so that fsck.fat reads what the mount sees.
 DriveFindings ProbeDrive(const platform::DriveA& drive);
 
 }  // namespace exam_disk

@@ -7,7 +7,7 @@
 #include "disk/exam_disk.h"
 #include "exam_disk/probes/record_file.h"
 #include "exam_disk/rules/record_text.h"
-#include "platform/drive.h"
+#include "platform/file_services.h"
 
 namespace exam_disk {
 
@@ -24,11 +24,11 @@ struct DriveRecord {
 };
 
 // Looks up and reads the record through the file services, by the rules exam-login uses.
-DriveRecord ReadDriveRecord(platform::FileServices& fs, const platform::DriveA& drive);
+DriveRecord ReadDriveRecord(platform::FileServices& fs);
 
 // Where an entry on the disk is on this host, as the file services find it; the path as
-// the program spells it under drive A:'s folder when they find none.
-std::filesystem::path HostPath(platform::FileServices& fs, const platform::DriveA& drive,
-                               std::string_view drive_path, const std::filesystem::path& spelled);
+// the program spells it under the disk's folder when they find none.
+std::filesystem::path HostPath(platform::FileServices& fs, std::string_view drive_path,
+                               const std::filesystem::path& spelled);
 
 }  // namespace exam_disk

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exam_disk/probes/block_device.h"
 
@@ -20,6 +21,9 @@ DeviceSignatures ProbeSignatures(int device_fd);
 // The device that carries a file system with this label (what mount LABEL=... would
 // mount); nullopt when none is found among the devices this user may read.
 std::optional<BlockDevice> FindDeviceByLabel(const std::string& label);
+// Every device that carries a file system with this label, in the kernel's order of
+// devices: as root all of them, as another user at least the one FindDeviceByLabel finds.
+std::vector<BlockDevice> FindDevicesByLabel(const std::string& label);
 
 // The identity of the file system whose root the open folder `root` is: a FAT volume's
 // serial number ("1A2B-3C4D", from the mount, as blkid shows it), else the UUID libblkid

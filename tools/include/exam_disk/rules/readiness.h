@@ -9,17 +9,24 @@
 #include "exam_disk/rules/fat_boot.h"
 #include "exam_disk/rules/fsck_report.h"
 #include "exam_disk/rules/mount_table.h"
+#include "platform/drive.h"
 
 namespace exam_disk {
 
-// The exam stick's volume label, which the fstab line mounts by.
-inline constexpr const char* kExamDiskLabel = "EXAMDISK";
+// The exam stick's volume label, which the fstab line mounts by and the automounter names
+// the stick's folder by.
+using platform::kExamDiskLabel;
 // Room the program needs on the disk: the run tag, A:\Source, and the record written
 // beside the one it replaces, each in a cluster of its own, and one to spare.
 inline constexpr std::uint64_t kMinFreeClusters = 4;
 
 // What check found out about the disk in drive A:; an unset fact was not found out.
 struct DiskFacts {
+  // Two or more: every stick labelled for the exam that is in sight (the automounter's
+  // folders, else the devices), of which exam-login takes none.
+  std::vector<std::string> sticks;
+  // The folder of its file system that the mount at drive A: shows, when not its root.
+  std::optional<std::string> mounted_folder;
   // A file system mounted at drive A:'s folder, with its type and options.
   std::optional<std::string> mounted_type;
   std::optional<FatMountOptions> options;
@@ -38,10 +45,12 @@ struct DiskFacts {
 };
 
 enum class Problem {
-  kNoDisk,      // nothing mounted and no stick labelled EXAMDISK
-  kNotMounted,  // the stick is there but not mounted at drive A:
-  kNotVfat,     // mounted as another file system type
-  kNotFat,      // the device holds no FAT file system
+  kSeveralSticks,      // more than one stick labelled EXAMDISK: none is checked
+  kNotFileSystemRoot,  // a folder of a file system is mounted at drive A:, not its root
+  kNoDisk,             // nothing mounted and no stick labelled EXAMDISK
+  kNotMounted,         // the stick is there but not mounted at drive A:
+  kNotVfat,            // mounted as another file system type
+  kNotFat,             // the device holds no FAT file system
   kWrongLabel,
   kNoUtf8,
   kIocharsetUtf8,
