@@ -156,7 +156,10 @@ class Ext4Mount {
     mounted_ = true;
   }
   ~Ext4Mount() {
-    if (mounted_) (void)std::system(("umount '" + mount_point().string() + "'").c_str());
+    // A mount left behind would outlive the test's folder.
+    if (mounted_ && std::system(("umount '" + mount_point().string() + "'").c_str()) != 0) {
+      ADD_FAILURE() << "could not unmount " << mount_point();
+    }
   }
   fs::path mount_point() const { return dir_.path() / "mnt"; }
 
