@@ -151,7 +151,7 @@ pids+=($!)
 safety_drive &
 safety_driver=$!
 # sticks: driven from here while it runs, sticks plugged and pulled through QMP one
-# after another while check --each watches. One stick is there from the start: it is
+# after another while check --each and prepare --each watch. One stick is there from the start: it is
 # left alone, byte for byte. Each stick has a size of its own.
 mib "$work/before.img" 40
 mkfs.fat -n EXAMDISK "$work/before.img" >/dev/null
@@ -202,6 +202,54 @@ vm_expect sticks 'out: summary: 1 stick\(s\), 1 ready, 0 not ready'
 vm_expect sticks 'exit: 0'
 vm_tell sticks end
 vm_pull sticks ready
+# prepare --each, ended by Ctrl-C: a blank stick prepared, one with two partitions
+# refused, one declined at its question, one pulled out while its question waits.
+mib "$work/fresh.img" 60
+mib "$work/split.img" 44
+printf 'start=2048, size=40960, type=c\nstart=43008, type=c\n' | sfdisk -q "$work/split.img"
+mib "$work/declined.img" 68
+mkfs.fat -n KEEP "$work/declined.img" >/dev/null
+mib "$work/pulled.img" 72
+mkfs.fat -n KEEP "$work/pulled.img" >/dev/null
+for image in split declined pulled; do cp "$work/$image.img" "$work/$image.copy"; done
+vm_tell sticks 'run prepare-each exam-disk prepare --each'
+vm_expect sticks 'out: there before, left alone: /dev/sda'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks fresh "$work/fresh.img"
+vm_expect sticks 'out: layout: the whole device, no partitions'
+vm_tell sticks 'in: yes'
+stick_line 1 '60.0 MiB' 'prepared' '1 prepared, 0 not prepared'
+vm_pull sticks fresh
+vm_plug sticks split "$work/split.img"
+stick_line 2 '44.0 MiB' 'refused: it holds more than one partition' '1 prepared, 1 not prepared'
+vm_pull sticks split
+vm_plug sticks declined "$work/declined.img"
+vm_expect sticks 'out: layout: .*'
+vm_tell sticks 'in: no'
+stick_line 3 '68.0 MiB' 'not prepared: nothing erased' '1 prepared, 2 not prepared'
+vm_pull sticks declined
+vm_plug sticks pulled "$work/pulled.img"
+vm_expect sticks 'out: layout: .*'
+vm_pull sticks pulled
+stick_line 4 '72.0 MiB' 'not prepared: pulled out before the answer; nothing erased' \
+  '1 prepared, 3 not prepared'
+vm_tell sticks int
+vm_expect sticks 'out: ended by Ctrl-C'
+vm_expect sticks 'out: summary: 4 stick\(s\), 1 prepared, 3 not prepared'
+vm_expect sticks 'out:   stick 2: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 44.0 MiB: refused: .*'
+vm_expect sticks 'exit: 1'
+vm_tell sticks end
+# prepare --each --yes, ended by Ctrl-D: no question, one line.
+mib "$work/fresh2.img" 76
+vm_tell sticks 'run prepare-each-yes exam-disk prepare --each --yes'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks fresh2 "$work/fresh2.img"
+stick_line 1 '76.0 MiB' 'prepared' '1 prepared, 0 not prepared'
+vm_tell sticks eof
+vm_expect sticks 'out: summary: 1 stick\(s\), 1 prepared, 0 not prepared'
+vm_expect sticks 'exit: 0'
+vm_tell sticks end
+vm_pull sticks fresh2
 vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
@@ -253,6 +301,13 @@ check "the partition holds an empty A:\\Source" empty_source "$work/parted-parti
 check "the stick there before the watches began is untouched" \
   cmp -s "$work/before.img" "$work/before.copy"
 check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img" "$work/ready.copy"
+for image in split declined pulled; do
+  check "prepare --each left the $image stick untouched" cmp -s "$work/$image.img" "$work/$image.copy"
+done
+for image in fresh fresh2; do
+  check "prepare --each labelled the $image stick EXAMDISK" test "$(label_of "$work/$image.img")" = EXAMDISK
+  check "fsck.fat finds the $image stick's file system clean" fsck.fat -n "$work/$image.img"
+done
 safety_checks
 
 [[ $host_failures -eq 0 ]] || die "$host_failures check(s) of the images failed (images: $work)"

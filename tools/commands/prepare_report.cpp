@@ -1,25 +1,11 @@
 #include "exam_disk/commands/prepare_report.h"
 
-#include <array>
-#include <cstdio>
-
+#include "exam_disk/commands/box_report.h"
 #include "exam_disk/rules/record_text.h"
 #include "exam_disk/words/staff_text.h"
 
 namespace exam_disk {
 namespace {
-
-std::string Size(std::uint64_t bytes) {
-  std::array<char, 32> text{};
-  const double gib = static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0);
-  if (gib >= 1.0) {
-    std::snprintf(text.data(), text.size(), "%.1f GiB", gib);
-  } else {
-    std::snprintf(text.data(), text.size(), "%.1f MiB",
-                  static_cast<double>(bytes) / (1024.0 * 1024.0));
-  }
-  return text.data();
-}
 
 std::string Joined(const std::vector<std::string>& parts) {
   std::string joined;
@@ -103,7 +89,7 @@ void PrintStick(const HeldStick& stick, const StickSurvey& survey, std::ostream&
   if (!survey.facts.model.empty()) model += (model.empty() ? "" : " ") + survey.facts.model;
   // TRANSLATORS: the device, its vendor and model, and its size.
   out << Fill(StaffText("device: %1$s, %2$s, %3$s"),
-              {stick.disk().Path(), EscapeTsv(model), Size(survey.identity.held_size)})
+              {stick.disk().Path(), EscapeTsv(model), SizeText(survey.identity.held_size)})
       << "\n";
   switch (LayoutOf(survey.layout)) {
     case LayoutKind::kWholeDevice:
@@ -115,7 +101,8 @@ void PrintStick(const HeldStick& stick, const StickSurvey& survey, std::ostream&
       return;
     case LayoutKind::kSeveralPartitions: {
       std::vector<std::string> names;
-      for (const BlockDevice& partition : survey.facts.partitions) names.push_back(partition.Path());
+      for (const BlockDevice& partition : survey.facts.partitions)
+        names.push_back(partition.Path());
       // TRANSLATORS: the stick's partitions, of which there are too many for an exam disk.
       out << Fill(StaffText("layout: partitions %s, not one"), {Joined(names)}) << "\n";
       return;

@@ -15,7 +15,7 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 16> kUsage = {{
+constexpr std::array<UsagePart, 17> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FILE...\n"
         "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
@@ -24,6 +24,7 @@ constexpr std::array<UsagePart, 16> kUsage = {{
         "       exam-disk check [--candidate USER]\n"
         "       exam-disk check --each\n"
         "       exam-disk prepare [--yes] DEVICE\n"
+        "       exam-disk prepare --each [--yes]\n"
         "       exam-disk --help | --version\n"),
      false},
     {N_("Looks after the exam disk of exam-login. Drive A: is the folder named by the\n"
@@ -112,6 +113,12 @@ constexpr std::array<UsagePart, 16> kUsage = {{
         "              partition. Shows the device's vendor, model and size and asks first.\n"
         "    --yes     Do not ask (for scripts).\n"),
      false},
+    {N_("    --each    Prepare a box of sticks, each as it is plugged in: what it is, the\n"
+        "              question (unless --yes), then the result in one line with the running\n"
+        "              count. Disks there before it started are never touched. A stick the\n"
+        "              desktop has mounted is refused: unmount it and plug it in again.\n"
+        "              Ctrl-D or Ctrl-C ends it with a summary. Needs udev running.\n"),
+     false},
     {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag and\n"
         "prepare.\n"),
      true},
@@ -120,7 +127,7 @@ constexpr std::array<UsagePart, 16> kUsage = {{
         "     read: every file decoded (and, with --roster, every candidate has one record\n"
         "     with the roster's name); clear-tag: no run tag is left;\n"
         "     check: the disk is ready for a candidate (--each: every stick was ready);\n"
-        "     prepare: the stick is made and checked;\n"
+        "     prepare: the stick is made and checked (--each: every stick was);\n"
         "     collect: the record is in the collection and nothing in it needs looking into\n"
         "  1  a problem was found: no disk, a login record that cannot be read or is not\n"
         "     valid, a file that did not decode, a roster finding, a roster or workbook\n"

@@ -45,6 +45,10 @@ int CheckCommand(const platform::DriveA& drive, const std::optional<std::string>
 // with a running count, until Ctrl-C or the end of the input; then a summary. Disks
 // there before it started are not checked. Changes nothing on any disk.
 int CheckEachCommand(const ToolIo& io);
+// prepare --each: every stick plugged in while it runs, prepared as it comes (after asking
+// for each, unless assume_yes), one line each with a running count, until Ctrl-C or the
+// end of the input; then a summary. Never touches a disk that was there before it started.
+int PrepareEachCommand(bool assume_yes, const ToolIo& io);
 // Makes the stick at device an exam disk, after asking on in (unless assume_yes).
 int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in, std::ostream& out,
                    std::ostream& err);
