@@ -193,10 +193,24 @@ TEST(ExamDiskRead, FilesThatCannotBeReadAreNamed) {
   const fs::path missing = dir.path() / "missing.nam";
   const Outcome o = RunTool({"read", missing.string(), dir.path().string(), "/dev/null"}, "");
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "exam-disk: " + missing.string() + ": not found\n" +
-                       "exam-disk: " + dir.path().string() + ": a folder, not read\n" +
+  EXPECT_EQ(o.err, "exam-disk: " + missing.string() + ": not found\n" + "exam-disk: " +
+                       dir.path().string() + ": a folder without login records (*.nam)\n" +
                        "exam-disk: /dev/null: a device, not read\n");
   EXPECT_EQ(o.out, "");
+}
+
+// A folder is a collection: its records in name order, other files and hidden ones left out.
+TEST(ExamDiskRead, AFolderIsReadAsACollection) {
+  TempDir dir("read");
+  WriteHostFile(dir.path() / "b.NAM", LoginRecordBytes("0000000002", "LI", "VB1"));
+  WriteHostFile(dir.path() / "a.nam", Good());
+  WriteHostFile(dir.path() / ".a.nam.1234abcd.tmp", "");
+  WriteHostFile(dir.path() / "marks.xlsx", "PK");
+  fs::create_directory(dir.path() / "sub.nam");
+  const Outcome o = RunTool({"read", dir.path().string()}, "");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string d = dir.path().string();
+  EXPECT_EQ(o.out, d + "/a.nam\t0123456789\t张三\tVB1\n" + d + "/b.NAM\t0000000002\tLI\tVB1\n");
 }
 
 TEST(ExamDiskRead, DoubleDashEndsOptions) {

@@ -327,11 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     "exam-disk: {drive}/missing.nam: not found\n"
-                    "exam-disk: {drive}/Source: a folder, not read\n"
+                    "exam-disk: {drive}/Source: a folder without login records (*.nam)\n"
                     "exam-disk: {drive}/bad.nam: offset 80: 4 bytes follow the paper code\n",
                     "",
                     "exam-disk: {drive}/missing.nam: 不存在\n"
-                    "exam-disk: {drive}/Source: 是文件夹，不予读取\n"
+                    "exam-disk: {drive}/Source: 文件夹中没有登录记录（*.nam）\n"
                     "exam-disk: {drive}/bad.nam: 偏移量 80：试卷代号之后还多出 4 字节\n"},
         MessageCase{"read_system_error",
                     {"read", kTooLongName},
@@ -410,7 +410,8 @@ TEST_F(ExamDiskLanguage, ReadOutputIsTheSameInBothLanguages) {
   WriteHostFile(blanks, LoginRecordBytes("9876543210", " A\t", "JAVA 2"));
   WriteHostFile(bad, LoginRecordBytes("0123456789", "x", "VB1") + "xy");
   const std::string missing = (dir.path() / "missing.nam").string();
-  const std::string folder = dir.path().string();
+  const std::string folder = (dir.path() / "empty").string();
+  std::filesystem::create_directory(folder);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"read", good, missing, blanks, folder, bad},
         std::vector<std::string>{"read", "--json", good, missing, blanks, folder, bad}}) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,12 @@ class Workbook : public testing::Test {
   fs::path record_;
 };
 
+// What an earlier workbook begins with, as far as exam-disk looks: a zip archive.
+const std::string kOldWorkbook = std::string("PK\x03\x04", 4) + "old";
+
 TEST_F(Workbook, ReplacesAnOldWorkbookAsANewFileWouldBeMade) {
   const fs::path out = dir_.path() / "marks.xlsx";
-  WriteHostFile(out, "old");
+  WriteHostFile(out, kOldWorkbook);
   chmod(out.c_str(), 0600);
   const Outcome o = RunTool({"read", "--xlsx", out.string(), record_.string()});
   EXPECT_EQ(o.status, 0) << o.err;
@@ -59,7 +64,7 @@ TEST_F(Workbook, ReplacesAnOldWorkbookAsANewFileWouldBeMade) {
 
 TEST_F(Workbook, ARosterLineThatDoesNotParseWritesNothing) {
   const fs::path out = dir_.path() / "marks.xlsx";
-  WriteHostFile(out, "old");
+  WriteHostFile(out, kOldWorkbook);
   const fs::path roster = dir_.path() / "roster.csv";
   WriteHostFile(roster, "ticket,name\n0000000001,ZHANG\n123456789,LI\n");
   const Outcome o =
@@ -69,7 +74,7 @@ TEST_F(Workbook, ARosterLineThatDoesNotParseWritesNothing) {
   EXPECT_EQ(o.err, "exam-disk: " + roster.string() +
                        ": line 3: the ticket number '123456789' is not 10 digits (a spreadsheet "
                        "may have dropped its leading zeros)\n");
-  EXPECT_EQ(ReadHostFile(out), "old");
+  EXPECT_EQ(ReadHostFile(out), kOldWorkbook);
 
   const Outcome missing = RunTool({"read", "--xlsx", out.string(), "--roster",
                                    (dir_.path() / "none.csv").string(), record_.string()});
@@ -78,13 +83,93 @@ TEST_F(Workbook, ARosterLineThatDoesNotParseWritesNothing) {
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"a.nam", "marks.xlsx", "roster.csv"}));
 }
 
-TEST_F(Workbook, AFolderThatIsNotThereIsNamed) {
-  const fs::path out = dir_.path() / "no-such" / "marks.xlsx";
-  const Outcome o = RunTool({"read", "--xlsx", out.string(), record_.string()});
-  EXPECT_EQ(o.status, 1);
+// Where the workbook may not go: exit status 2 before anything is read, and every file as
+// it was. Each case plants its files in the folder and gives the arguments after --xlsx.
+struct RefusalCase {
+  const char* label;
+  std::function<std::vector<std::string>(const fs::path& dir)> plant;
+  std::string error;  // after "exam-disk: read: ", DIR for the folder
+};
+
+class WorkbookRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(WorkbookRefusals, ChangeNothing) {
+  TempDir dir("workbook");
+  WriteHostFile(dir.path() / "a.nam", LoginRecordBytes("0000000001", "ZHANG", "VB1"));
+  WriteHostFile(dir.path() / "roster.csv", "0000000001,ZHANG\n");
+  std::vector<std::string> args = {"read", "--xlsx"};
+  for (const std::string& arg : GetParam().plant(dir.path())) args.push_back(arg);
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) before[entry.path()] = ReadHostFile(entry.path());
+  }
+  const Outcome o = RunTool(args);
+  EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "exam-disk: " + out.string() + ": its folder does not exist\n");
+  std::string error = GetParam().error;
+  for (std::size_t at; (at = error.find("DIR")) != std::string::npos;) {
+    error.replace(at, 3, dir.path().string());
+  }
+  EXPECT_EQ(o.err, "exam-disk: read: " + error + "\nTry 'exam-disk --help'.\n");
+  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadHostFile(path), bytes) << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WorkbookRefusals,
+    testing::Values(
+        RefusalCase{
+            "not_xlsx",
+            [](const fs::path& d) {
+              return std::vector<std::string>{(d / "roster.csv").string(), (d / "a.nam").string()};
+            },
+            "the workbook's name must end in .xlsx: DIR/roster.csv"},
+        RefusalCase{"folder_missing",
+                    [](const fs::path& d) {
+                      return std::vector<std::string>{(d / "none" / "m.xlsx").string(),
+                                                      (d / "a.nam").string()};
+                    },
+                    "the workbook's folder does not exist: DIR/none/m.xlsx"},
+        RefusalCase{
+            "not_a_workbook",
+            [](const fs::path& d) {
+              WriteHostFile(d / "m.xlsx", "ticket,name\n");
+              return std::vector<std::string>{(d / "m.xlsx").string(), (d / "a.nam").string()};
+            },
+            "DIR/m.xlsx is there and is not a workbook; it is left as it is"},
+        RefusalCase{
+            "a_folder",
+            [](const fs::path& d) {
+              fs::create_directory(d / "m.xlsx");
+              return std::vector<std::string>{(d / "m.xlsx").string(), (d / "a.nam").string()};
+            },
+            "DIR/m.xlsx is there and is not a workbook; it is left as it is"},
+        // The shell's * took the workbook in among the inputs.
+        RefusalCase{"an_input",
+                    [](const fs::path& d) {
+                      WriteHostFile(d / "m.xlsx", kOldWorkbook);
+                      return std::vector<std::string>{
+                          (d / "m.xlsx").string(), (d / "a.nam").string(), (d / "m.xlsx").string()};
+                    },
+                    "the workbook DIR/m.xlsx is the input DIR/m.xlsx; it is left as it is"},
+        // A link to a workbook too large to be a record, inside a collection folder.
+        RefusalCase{"linked_into_a_collection",
+                    [](const fs::path& d) {
+                      WriteHostFile(d / "m.xlsx", kOldWorkbook + std::string(2 << 20, 'z'));
+                      fs::create_directory(d / "c");
+                      fs::create_hard_link(d / "m.xlsx", d / "c" / "x.nam");
+                      return std::vector<std::string>{(d / "m.xlsx").string(), (d / "c").string()};
+                    },
+                    "the workbook DIR/m.xlsx is the input DIR/c/x.nam; it is left as it is"},
+        RefusalCase{"the_roster",
+                    [](const fs::path& d) {
+                      WriteHostFile(d / "roster.csv", kOldWorkbook);
+                      fs::create_symlink(d / "roster.csv", d / "m.xlsx");
+                      return std::vector<std::string>{(d / "m.xlsx").string(), "--roster",
+                                                      (d / "roster.csv").string(),
+                                                      (d / "a.nam").string()};
+                    },
+                    "the workbook DIR/m.xlsx is the roster; it is left as it is"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A name longer than a cell holds leaves its cell empty, with the problem in its row, and
 // the workbook is still written: the roster check sees the record's ticket number.
@@ -109,7 +194,7 @@ TEST_F(Workbook, ANameTooLongForACellIsAProblemOfItsRow) {
 TEST_F(Workbook, AFullFileSystemKeepsTheOldWorkbook) {
   auto mount = test_support::ScratchMount::Tmpfs(16 * 1024);
   const fs::path out = mount->path() / "marks.xlsx";
-  const std::string old(12 * 1024, 'x');
+  const std::string old = kOldWorkbook + std::string(12 * 1024, 'x');
   WriteHostFile(out, old);
   std::vector<std::string> args = {"read", "--xlsx", out.string()};
   for (int i = 0; i < 200; ++i) {

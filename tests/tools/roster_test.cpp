@@ -134,13 +134,19 @@ TEST(RosterCheck, EveryKindOfFindingInOrder) {
       Record("d/9", "0000000009", "X"),      Record("d/1b", "0000000001", "张三"),
       Record("d/1a", "0000000001", "张山"),
   };
-  EXPECT_EQ(Findings(CheckAgainstRoster(roster, records)),
+  const std::vector<Finding> findings = CheckAgainstRoster(roster, records);
+  EXPECT_EQ(Findings(findings),
             "none 0000000003 [王五|] \n"
             "stranger 0000000009 [|X] d/9\n"
             "twice 0000000001 [张三|张三] d/1b\n"
             "twice 0000000001 [张三|张山] d/1a\n"
             "name 0000000001 [张三|张山] d/1a\n"
             "name 0000000004 [赵六|赵 六] d/4\n");
+  // Two records of one candidate are one candidate collected.
+  EXPECT_EQ(
+      exam_disk::CountRosterTotals(roster, findings),
+      (exam_disk::RosterTotals{
+          .on_roster = 4, .collected = 3, .missing = 1, .not_on_roster = 1, .name_differs = 2}));
 }
 
 TEST(RosterCheck, NothingToSayWhenEveryCandidateHasTheirRecord) {

@@ -17,8 +17,8 @@ struct UsagePart {
 
 constexpr std::array<UsagePart, 17> kUsage = {{
     {N_("Usage: exam-disk status\n"
-        "       exam-disk read [--json] FILE...\n"
-        "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FILE...\n"
+        "       exam-disk read [--json] FOLDER|FILE...\n"
+        "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FOLDER|FILE...\n"
         "       exam-disk collect [--roster ROSTER] FOLDER\n"
         "       exam-disk clear-tag\n"
         "       exam-disk check [--candidate USER]\n"
@@ -36,13 +36,14 @@ constexpr std::array<UsagePart, 17> kUsage = {{
         "              (A:\\Source\\test20.nam), decoded, or why that record is not valid.\n"
         "              A run tag is shown but is no problem: a running exam-login keeps one.\n"),
      false},
-    {N_("  read FILE...\n"
+    {N_("  read FOLDER|FILE...\n"
         "              Decode login record files, one line each: file, ticket number, name\n"
         "              and paper code, separated by tabs. Backslash, tab, line feed, carriage\n"
         "              return and other control characters are written as \\\\ \\t \\n \\r \\xNN.\n"
         "              A file that is not a valid record is reported on stderr with the\n"
         "              offset where it goes wrong; the other files are still read. Only\n"
-        "              regular files up to 1 MiB are read.\n"),
+        "              regular files up to 1 MiB are read. A FOLDER is a collection: its\n"
+        "              *.nam files are read, in name order.\n"),
      false},
     {N_("    --json    One JSON object per line instead:\n"
         "              {\"file\":...,\"ticket\":...,\"name\":...,\"paper_code\":...}\n"),
@@ -52,18 +53,25 @@ constexpr std::array<UsagePart, 17> kUsage = {{
      false},
     {N_("    --xlsx OUT.xlsx\n"
         "              Write a workbook for the marking side instead: a sheet with a heading\n"
-        "              row (file, ticket number, name, paper code, problem) and a row for\n"
-        "              every file, a file that does not decode with its problem. Every cell\n"
-        "              is text, so ticket numbers keep their leading zeros. OUT.xlsx is\n"
-        "              replaced only once the whole workbook is written.\n"),
+        "              row (ticket number, name, paper code, problem, file) and a row for\n"
+        "              every file, sorted by ticket number, a file that does not decode last\n"
+        "              with its problem in words. Every cell is text, so ticket numbers keep\n"
+        "              their leading zeros. Each sheet prints landscape on A4, fitted to the\n"
+        "              page width, with its heading row on every page. OUT.xlsx is replaced\n"
+        "              only once the whole workbook is written, and only a workbook is\n"
+        "              replaced: a name that does not end in .xlsx, a missing folder, a file\n"
+        "              there that is not a workbook, and the roster or an input under any\n"
+        "              name are refused (exit status 2) before anything is read.\n"),
      false},
     {N_("    --roster ROSTER\n"
         "              With --xlsx: check the records against a roster, a CSV or TSV file of\n"
         "              ticket number and name (UTF-8 or GBK), on a second sheet: candidates\n"
         "              on the roster without a record, records whose ticket number is not on\n"
         "              the roster, ticket numbers in more than one record, and names that\n"
-        "              differ from the roster's. A roster line that cannot be read stops the\n"
-        "              command with its line number; nothing is written then.\n"),
+        "              differ from the roster's, under the totals (on the roster, collected,\n"
+        "              missing, not on the roster, names that differ). A roster line that\n"
+        "              cannot be read stops the command with its line number; nothing is\n"
+        "              written then.\n"),
      false},
     {N_("  collect FOLDER\n"
         "              Copy the login record of the disk in drive A: into the collection\n"

@@ -2,8 +2,11 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -38,26 +41,51 @@ struct WorkbookCloser {
   void operator()(lxw_workbook* workbook) const { (void)workbook_close(workbook); }
 };
 
+// One worksheet written row by row, in order (constant-memory mode).
 class Sheet {
  public:
   Sheet(lxw_worksheet* sheet, lxw_format* heading, lxw_format* text)
       : sheet_(sheet), heading_(heading), text_(text) {}
 
-  // The heading row, with each column's width (in characters), frozen above the rows
-  // and with a filter over them.
+  // Printing: landscape A4 fitted to the page width, the sheet's name at the top of each
+  // page with the date, the page number at the foot, grid lines.
+  void PageSetUp() {
+    worksheet_set_landscape(sheet_);
+    worksheet_set_paper(sheet_, kPaperA4);
+    worksheet_fit_to_pages(sheet_, 1, 0);
+    worksheet_gridlines(sheet_, LXW_SHOW_ALL_GRIDLINES);
+    Check(worksheet_set_header(sheet_, "&C&A&R&D"));
+    // TRANSLATORS: the printed page's footer: &P is the page's number and &N the number of
+    // pages; keep both as they are.
+    Check(worksheet_set_footer(sheet_, ("&C" + std::string(StaffText("page &P of &N"))).c_str()));
+  }
+
+  // A label and its number, in the first two columns of the next row.
+  void Total(const char* label, std::size_t value) {
+    Check(worksheet_write_string(sheet_, row_, 0, CellText(StaffText(label)).c_str(), text_));
+    Check(worksheet_write_number(sheet_, row_, 1, static_cast<double>(value), nullptr));
+    ++row_;
+  }
+
+  void Skip() { ++row_; }
+
+  // The heading row, with each column's width (in characters), frozen above the rows,
+  // printed on every page and with a filter over the rows that follow.
   void Headings(const std::vector<std::pair<const char*, double>>& columns) {
+    heading_row_ = row_;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const auto column = static_cast<lxw_col_t>(i);
       (void)worksheet_set_column(sheet_, column, column, columns[i].second, text_);
-      Check(worksheet_write_string(sheet_, 0, column, CellText(StaffText(columns[i].first)).c_str(),
-                                   heading_));
+      Check(worksheet_write_string(sheet_, row_, column,
+                                   CellText(StaffText(columns[i].first)).c_str(), heading_));
     }
     columns_ = static_cast<lxw_col_t>(columns.size());
-    worksheet_freeze_panes(sheet_, 1, 0);
+    worksheet_freeze_panes(sheet_, row_ + 1, 0);
+    Check(worksheet_repeat_rows(sheet_, row_, row_));
+    ++row_;
   }
 
   void Row(std::initializer_list<std::string_view> cells) {
-    ++row_;
     lxw_col_t column = 0;
     for (std::string_view cell : cells) {
       // Every cell is a string cell, whatever it looks like.
@@ -66,15 +94,21 @@ class Sheet {
       }
       ++column;
     }
+    ++row_;
   }
 
   void Finish() {
-    if (columns_ > 0) Check(worksheet_autofilter(sheet_, 0, 0, row_, columns_ - 1));
+    if (columns_ > 0) {
+      Check(worksheet_autofilter(sheet_, heading_row_, 0, std::max(row_, heading_row_ + 1) - 1,
+                                 columns_ - 1));
+    }
   }
 
   lxw_error error() const { return error_; }
 
  private:
+  static constexpr std::uint8_t kPaperA4 = 9;
+
   void Check(lxw_error error) {
     if (error_ == LXW_NO_ERROR) error_ = error;
   }
@@ -83,6 +117,7 @@ class Sheet {
   lxw_format* heading_;
   lxw_format* text_;
   lxw_row_t row_ = 0;
+  lxw_row_t heading_row_ = 0;
   lxw_col_t columns_ = 0;
   lxw_error error_ = LXW_NO_ERROR;
 };
@@ -100,6 +135,46 @@ std::string LibraryProblem(lxw_error error) {
   return Fill(StaffText("the workbook could not be written (%s)"), {lxw_strerror(error)});
 }
 
+void WriteRecords(Sheet& sheet, const WorkbookContent& content) {
+  sheet.PageSetUp();
+  sheet.Headings({{N_("ticket number"), 14},
+                  {N_("name"), 16},
+                  {N_("paper code"), 12},
+                  {N_("problem"), 60},
+                  {N_("file"), 40}});
+  for (std::size_t i = 0; i < content.records.size(); ++i) {
+    const ReadRecord& record = content.records[i];
+    const auto problem = content.record_problems.find(i);
+    sheet.Row({record.text.ticket, record.text.name, record.text.paper_code,
+               problem == content.record_problems.end() ? std::string_view() : problem->second,
+               record.file});
+  }
+  for (const UndecodedFile& file : content.undecoded)
+    sheet.Row({"", "", "", file.problem, file.file});
+  sheet.Finish();
+}
+
+void WriteRosterCheck(Sheet& sheet, const RosterTotals& totals,
+                      const std::vector<Finding>& findings) {
+  sheet.PageSetUp();
+  sheet.Total(N_("candidates on the roster"), totals.on_roster);
+  sheet.Total(N_("collected"), totals.collected);
+  sheet.Total(N_("missing"), totals.missing);
+  sheet.Total(N_("records not on the roster"), totals.not_on_roster);
+  sheet.Total(N_("names that differ"), totals.name_differs);
+  sheet.Skip();
+  sheet.Headings({{N_("finding"), 34},
+                  {N_("ticket number"), 14},
+                  {N_("name on the roster"), 16},
+                  {N_("name in the record"), 16},
+                  {N_("file"), 40}});
+  for (const Finding& finding : findings) {
+    sheet.Row({FindingText(finding.kind), finding.ticket, finding.roster_name, finding.record_name,
+               finding.file});
+  }
+  sheet.Finish();
+}
+
 }  // namespace
 
 std::optional<std::string> WriteWorkbook(const std::filesystem::path& path,
@@ -109,9 +184,17 @@ std::optional<std::string> WriteWorkbook(const std::filesystem::path& path,
     return NotWrittenText(error);
   }
   const std::string write_path = file.WritePath();
-  lxw_workbook* workbook = workbook_new(write_path.c_str());
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(write_path.c_str(), &options);
   if (workbook == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
   std::unique_ptr<lxw_workbook, WorkbookCloser> closer(workbook);
+
+  std::string title = CellText(StaffText("Login records"));
+  lxw_doc_properties properties{};
+  properties.title = title.data();
+  properties.created = std::time(nullptr);
+  lxw_error error = workbook_set_properties(workbook, &properties);
 
   lxw_format* heading = workbook_add_format(workbook);
   format_set_bold(heading);
@@ -123,32 +206,15 @@ std::optional<std::string> WriteWorkbook(const std::filesystem::path& path,
       workbook_add_worksheet(workbook, CellText(StaffText("Records")).c_str());
   if (records_sheet == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
   Sheet records(records_sheet, heading, text);
-  records.Headings({{N_("file"), 40},
-                    {N_("ticket number"), 14},
-                    {N_("name"), 16},
-                    {N_("paper code"), 12},
-                    {N_("problem"), 60}});
-  for (const RecordRow& row : content.records) {
-    records.Row({row.file, row.text.ticket, row.text.name, row.text.paper_code, row.problem});
-  }
-  records.Finish();
-  lxw_error error = records.error();
+  WriteRecords(records, content);
+  if (error == LXW_NO_ERROR) error = records.error();
 
-  if (content.findings) {
+  if (content.findings && content.totals) {
     lxw_worksheet* roster_sheet =
         workbook_add_worksheet(workbook, CellText(StaffText("Roster check")).c_str());
     if (roster_sheet == nullptr) return LibraryProblem(LXW_ERROR_MEMORY_MALLOC_FAILED);
     Sheet roster(roster_sheet, heading, text);
-    roster.Headings({{N_("finding"), 34},
-                     {N_("ticket number"), 14},
-                     {N_("name on the roster"), 16},
-                     {N_("name in the record"), 16},
-                     {N_("file"), 40}});
-    for (const Finding& finding : *content.findings) {
-      roster.Row({FindingText(finding.kind), finding.ticket, finding.roster_name,
-                  finding.record_name, finding.file});
-    }
-    roster.Finish();
+    WriteRosterCheck(roster, *content.totals, *content.findings);
     if (error == LXW_NO_ERROR) error = roster.error();
   }
   if (error != LXW_NO_ERROR) return LibraryProblem(error);

@@ -41,7 +41,7 @@ FileContent Explained(platform::WinError error, std::string bytes, Describe desc
   platform::EntryFacts facts;
   std::optional<platform::EntryKind> kind;
   if (describe(facts) == platform::kErrorSuccess) kind = facts.kind;
-  return ReadProblem{NotReadText(error, kind)};
+  return ReadProblem{NotReadText(error, kind), error, kind};
 }
 
 }  // namespace

@@ -14,9 +14,11 @@ namespace exam_disk {
 // A real login record is a few hundred bytes; anything larger is refused unread.
 inline constexpr std::size_t kMaxRecordFileSize = disk::kMaxRecordFileSize;
 
-// Why a file was not read, for staff.
+// Why a file was not read, for staff, and what the reader said.
 struct ReadProblem {
   std::string reason;
+  platform::WinError error = platform::kErrorSuccess;
+  std::optional<platform::EntryKind> kind;  // what the path names, when known
 };
 
 // A file's bytes, or why they could not be read.

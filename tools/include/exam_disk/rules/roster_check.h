@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,20 @@ struct Finding {
 // blanks inside a name count.
 std::vector<Finding> CheckAgainstRoster(const std::vector<RosterEntry>& roster,
                                         const std::vector<ReadRecord>& records);
+
+// The totals of a roster check: candidates on the roster, those with a record and those
+// without, records whose ticket number is not on the roster, and records whose name is
+// not the roster's.
+struct RosterTotals {
+  std::size_t on_roster = 0;
+  std::size_t collected = 0;
+  std::size_t missing = 0;
+  std::size_t not_on_roster = 0;
+  std::size_t name_differs = 0;
+  bool operator==(const RosterTotals&) const = default;
+};
+RosterTotals CountRosterTotals(const std::vector<RosterEntry>& roster,
+                               const std::vector<Finding>& findings);
 
 // Whether a record's name is the roster's: compared without the blanks around them and
 // ignoring ASCII case (the login dialog writes letters in upper case); blanks inside count.
