@@ -25,6 +25,15 @@ const BlockDevice kLoop1{"loop1", 7, 1};
 const BlockDevice kLoop1Part{"loop1p1", 259, 0};
 const BlockDevice kOtherDisk{"sda1", 8, 1};
 
+// A test name from a case's description.
+std::string CaseName(const char* what) {
+  std::string name;
+  for (const char* c = what; *c != '\0'; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
+}
+
 // A mountinfo line for a device number at a mount point.
 std::string MountLine(int id, const char* number, const char* where, const char* source) {
   return std::to_string(id) + " 1 " + number + " / " + where + " rw,relatime - vfat " + source +
@@ -125,13 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return s;
                 }(),
                 {R::kWriteProtected}}),
-    [](const auto& info) {
-      std::string name;
-      for (const char* c = info.param.what; *c != '\0'; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(StickLayoutLine, AgreesWithTheRefusals) {
   exam_disk::StickLayout layout;
@@ -208,12 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {C::kOtherDisk}},
         IdentityCase{"resized", Now([](StickIdentity& i) { i.size = i.held_size = 1 << 20; }),
                      {C::kSize}}),
-    [](const auto& info) {
-      std::string name;
-      for (const char* c = info.param.what; *c != '\0'; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace
