@@ -149,7 +149,9 @@ DriveSurvey SurveySticks(const DriveA& drive) {
     std::filesystem::path folder;
   };
   std::vector<Stick> sticks;
-  for (const auto& [number, name] : names) {
+  for (const auto& numbered : names) {
+    // A named reference, not a structured binding: clang 14 cannot capture one.
+    const std::string& name = numbered.second;
     UniqueFd place(
         RetryOnEintr([&] { return openat(folder.get(), name.c_str(), kPlaceFlags | O_NOFOLLOW); }));
     Place where;

@@ -244,7 +244,7 @@ int ReadToWorkbookCommand(const std::vector<std::string>& operands, const Workbo
 
 int ReadMain(std::span<const std::string> args, const ToolIo& io) {
   // TRANSLATORS: the value is the option, --xlsx or --roster.
-  static const char* const kNeedsFile = N_("read: %s needs a file name");
+  static constexpr const char* kNeedsFile = N_("read: %s needs a file name");
   static constexpr std::array<OptionSpec, 3> kOptions = {
       {{"--json"}, {"--xlsx", kNeedsFile}, {"--roster", kNeedsFile}}};
   const auto parsed = ParseArguments("read", args, kOptions);
