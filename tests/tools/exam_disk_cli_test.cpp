@@ -265,7 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "check: no account '99999999999999999999'"},
         UsageCase{{"prepare"}, "prepare: give one DEVICE"},
         UsageCase{{"prepare", "/dev/sdb", "/dev/sdc"}, "prepare: give one DEVICE"},
-        UsageCase{{"prepare", "--force", "/dev/sdb"}, "prepare: unknown option '--force'"}));
+        UsageCase{{"prepare", "--force", "/dev/sdb"}, "prepare: unknown option '--force'"},
+        // A box of sticks is what is plugged in, never a disk named.
+        UsageCase{{"check", "--each", "--candidate", "root"},
+                  "check: --each checks sticks, not a candidate's disk: leave out --candidate"},
+        UsageCase{{"prepare", "--each", "--yes", "/dev/sdb"},
+                  "prepare: --each takes the sticks plugged in while it runs: give no DEVICE"}));
 
 TEST(ExamDiskUsage, HelpAndVersionOnStdout) {
   for (const std::vector<std::string>& args :

@@ -327,6 +327,11 @@ start_udevd() {
 # to run ("run NAME COMMAND...", its input and its end through vm_relay) or which disk
 # to wait for ("disk SECTORS"), until "done".
 sticks_boot() {
+  # Without the device manager the --each commands say so rather than wait for nothing.
+  for command in check prepare; do
+    run "$command-each-no-udev" 1 exam-disk "$command" --each
+    has "$command-each-no-udev" "^exam-disk: $command: the device manager \(udev\) is not running"
+  done
   start_udevd || return
   vm_host_open || return
   host_say ready
