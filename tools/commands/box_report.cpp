@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "exam_disk/commands/cli.h"
 #include "exam_disk/rules/record_text.h"
 #include "exam_disk/words/staff_text.h"
 
@@ -74,6 +75,28 @@ void ReportBoxSummary(const BoxTally& tally, WatchEnd end, const char* good_word
         << "\n";
   }
   out << std::flush;
+}
+
+int RunBoxOfSticks(const BoxCommand& command, const ToolIo& io) {
+  std::string problem;
+  const std::unique_ptr<StickWatcher> watcher = StickWatcher::Start(problem);
+  if (!watcher) {
+    io.err << "exam-disk: " << command.name << ": " << problem << "\n";
+    return kExitProblem;
+  }
+  ReportWatchStart(watcher->Present(), io.out);
+  BoxTally tally;
+  while (true) {
+    const WatchItem item = watcher->Next();
+    if (const auto* end = std::get_if<WatchEnd>(&item)) {
+      ReportBoxSummary(tally, *end, command.good_word, command.bad_word, io.out);
+      return tally.bad() == 0 ? kExitOk : kExitProblem;
+    }
+    if (const auto* arrived = std::get_if<StickArrived>(&item)) {
+      ReportStick(tally, command.handle(*watcher, arrived->disk), command.good_word,
+                  command.bad_word, io.out);
+    }
+  }
 }
 
 }  // namespace exam_disk

@@ -112,25 +112,12 @@ BoxTally::Stick Decide(const StickFacts& stick, const StickFindings& found) {
 }  // namespace
 
 int CheckEachCommand(const ToolIo& io) {
-  std::string problem;
-  const std::unique_ptr<StickWatcher> watcher = StickWatcher::Start(problem);
-  if (!watcher) {
-    io.err << "exam-disk: check: " << problem << "\n";
-    return kExitProblem;
-  }
-  ReportWatchStart(watcher->Present(), io.out);
-  BoxTally tally;
-  while (true) {
-    const WatchItem item = watcher->Next();
-    if (const auto* end = std::get_if<WatchEnd>(&item)) {
-      ReportBoxSummary(tally, *end, kReady, kNotReady, io.out);
-      return tally.bad() == 0 ? kExitOk : kExitProblem;
-    }
-    if (const auto* arrived = std::get_if<StickArrived>(&item)) {
-      const StickFacts stick = ReadStickFacts(arrived->disk);
-      ReportStick(tally, Decide(stick, ProbeStick(stick)), kReady, kNotReady, io.out);
-    }
-  }
+  return RunBoxOfSticks({"check", kReady, kNotReady,
+                         [](StickWatcher&, const BlockDevice& disk) {
+                           const StickFacts stick = ReadStickFacts(disk);
+                           return Decide(stick, ProbeStick(stick));
+                         }},
+                        io);
 }
 
 }  // namespace exam_disk

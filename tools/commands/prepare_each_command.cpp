@@ -96,25 +96,11 @@ BoxTally::Stick PrepareArrived(StickWatcher& watcher, const BlockDevice& disk, b
 }  // namespace
 
 int PrepareEachCommand(bool assume_yes, const ToolIo& io) {
-  std::string problem;
-  const std::unique_ptr<StickWatcher> watcher = StickWatcher::Start(problem);
-  if (!watcher) {
-    io.err << "exam-disk: prepare: " << problem << "\n";
-    return kExitProblem;
-  }
-  ReportWatchStart(watcher->Present(), io.out);
-  BoxTally tally;
-  while (true) {
-    const WatchItem item = watcher->Next();
-    if (const auto* end = std::get_if<WatchEnd>(&item)) {
-      ReportBoxSummary(tally, *end, kPrepared, kNotPrepared, io.out);
-      return tally.bad() == 0 ? kExitOk : kExitProblem;
-    }
-    if (const auto* arrived = std::get_if<StickArrived>(&item)) {
-      ReportStick(tally, PrepareArrived(*watcher, arrived->disk, assume_yes, io), kPrepared,
-                  kNotPrepared, io.out);
-    }
-  }
+  return RunBoxOfSticks({"prepare", kPrepared, kNotPrepared,
+                         [&](StickWatcher& watcher, const BlockDevice& disk) {
+                           return PrepareArrived(watcher, disk, assume_yes, io);
+                         }},
+                        io);
 }
 
 }  // namespace exam_disk

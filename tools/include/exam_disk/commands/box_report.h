@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "exam_disk/commands/arguments.h"
 #include "exam_disk/probes/block_device.h"
 #include "exam_disk/probes/stick_watcher.h"
 #include "exam_disk/rules/box_of_sticks.h"
@@ -24,5 +26,19 @@ void ReportStick(BoxTally& tally, BoxTally::Stick stick, const char* good_word,
 // What ended the watch, the counts, and each stick with its result.
 void ReportBoxSummary(const BoxTally& tally, WatchEnd end, const char* good_word,
                       const char* bad_word, std::ostream& out);
+
+// What one --each command does to each stick as it arrives, and the words of its results.
+struct BoxCommand {
+  const char* name;       // "check", "prepare": the command as its errors name it
+  const char* good_word;  // catalogue texts: "ready", "not ready"
+  const char* bad_word;
+  std::function<BoxTally::Stick(StickWatcher& watcher, const BlockDevice& disk)> handle;
+};
+
+// The loop of every --each command: starts the watcher (why it cannot goes to io.err),
+// reports the start, handles each stick as it is plugged in and reports its line, until
+// Ctrl-C or the end of the input; then the summary. Exit status 0 when every stick was
+// good (or none came), else 1.
+int RunBoxOfSticks(const BoxCommand& command, const ToolIo& io);
 
 }  // namespace exam_disk
