@@ -10,7 +10,8 @@ GUIDE.po is docs/po/LANG.po; PROGRAM.po is exam-disk's catalogue of the same lan
   exam-disk message as exam-disk says it in that language, a quoted section title as the
   translation of that title;
 - in a code block, keep each line as it stands, but for a comment after "  # " (which
-  is translated) and a line of exam-disk's output (printed in the language).
+  is translated) and a line of exam-disk's output, which must read as exam-disk prints
+  it in that language (its arguments translated where they are messages too).
 Prints every fault with its paragraph and exits 1 if there is one.
 """
 import collections
@@ -75,21 +76,38 @@ def format_apply(msgstr, args):
     return re.sub(r"%(?:(\d+)\$)?s", arg, msgstr)
 
 
-def program_output(line, program):
-    """The translation of one line of exam-disk's output, or None."""
+def program_output(text, program, depth=0):
+    """What exam-disk prints in the language for TEXT, a line it prints in English, or
+    None. Its arguments are translated in turn where they are messages themselves (a
+    result word, a device's title); of several formats that match, the one with the most
+    fixed text counts."""
+    if text in program:
+        return program[text]
+    if depth >= 3:
+        return None
+    best = None
     for msgid, msgstr in program.items():
         if "%" not in msgid:
-            if line == msgid:
-                return msgstr
             continue
         pattern, order = format_pattern(msgid)
-        m = pattern.match(line)
-        if m:
+        m = pattern.match(text)
+        if not m:
+            continue
+        fixed_text = re.sub(r"%(?:\d+\$)?s", "", msgid)
+        # A whole line is output only by a format with words in it: "%1$s, %2$s" would
+        # take any line with a comma for one.
+        if depth == 0 and not re.search(r"[A-Za-z]", fixed_text):
+            continue
+        fixed = len(fixed_text)
+        if best is None or (fixed, len(order)) > best[0]:
             args = [None] * len(order)
             for value, position in zip(m.groups(), order):
                 args[position - 1] = value
-            return format_apply(msgstr, args)
-    return None
+            best = ((fixed, len(order)), msgstr, args)
+    if best is None:
+        return None
+    _, msgstr, args = best
+    return format_apply(msgstr, [program_output(a, program, depth + 1) or a for a in args])
 
 
 def split_comment(line):
@@ -103,11 +121,14 @@ def check_code(msgid, msgstr, program):
     if len(english) != len(local):
         return ["the code block has %d lines, not %d" % (len(local), len(english))]
     for e, t in zip(english, local):
-        if e == t:
-            continue
         indent = re.match(r" *", e).group(0)
-        output = program_output(e[len(indent):], program)
-        if output is not None and t == indent + output:
+        # A line with a comment is a command, never output.
+        output = None if "  # " in e else program_output(e[len(indent):], program)
+        if output is not None:
+            if t != indent + output:
+                faults.append("exam-disk prints %r as %r, not %r" % (e.strip(), output, t.strip()))
+            continue
+        if e == t:
             continue
         e_head, e_sep = split_comment(e)
         t_head, t_sep = split_comment(t)
