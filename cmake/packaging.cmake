@@ -72,9 +72,11 @@ add_custom_command(
 # The staff guide is its own source, installed as it stands, and each translation is
 # made from it and its catalogue docs/po/LANG.po (docs/po/update --translate).
 configure_file(${PROJECT_SOURCE_DIR}/docs/staff-guide.md ${exam_doc_build}/staff-guide.md COPYONLY)
+# The guide links the measured crash states, so they go beside it.
+configure_file(${PROJECT_SOURCE_DIR}/docs/crash-states.md ${exam_doc_build}/crash-states.md COPYONLY)
 find_program(EXAM_PO4A po4a REQUIRED)
 file(GLOB exam_guide_catalogues CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/po/*.po)
-set(exam_guides ${exam_doc_build}/staff-guide.md)
+set(exam_guides ${exam_doc_build}/staff-guide.md ${exam_doc_build}/crash-states.md)
 set(exam_guide_translations)
 foreach(po IN LISTS exam_guide_catalogues)
   get_filename_component(lang ${po} NAME_WE)
