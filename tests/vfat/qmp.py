@@ -6,6 +6,10 @@
                                            (--fixed: one the kernel calls not removable)
     qmp.py SOCKET pull ID                  device_del ID, waits for qemu's DEVICE_DELETED
                                            of it, then closes the image (blockdev-del)
+    qmp.py SOCKET read ID                  prints how many bytes the guest has read from
+                                           the stick ID so far
+  plug --read-bps N: the stick's reads are throttled to N bytes a second (a throttle
+  group of its own), so that a test can pull it out while the guest is reading
 
 Each call connects on its own (qemu's QMP server takes one client at a time) and before
 it sends its command, so the event it waits for cannot pass unseen. Exits non-zero with
@@ -75,9 +79,17 @@ class Qmp:
                 self.events.append(reply)
 
 
-def plug(qmp, stick, image, serial, removable=True):
-    qmp.command("blockdev-add", **{"driver": "raw", "node-name": stick,
-                                   "file": {"driver": "file", "filename": image}})
+def plug(qmp, stick, image, serial, removable=True, read_bps=None):
+    image_node = {"driver": "raw", "file": {"driver": "file", "filename": image}}
+    if read_bps:
+        qmp.command("object-add", **{"qom-type": "throttle-group", "id": f"{stick}-limit",
+                                     "limits": {"bps-read": read_bps}})
+        qmp.command("blockdev-add", **image_node, **{"node-name": f"{stick}-image"})
+        qmp.command("blockdev-add", **{"driver": "throttle", "node-name": stick,
+                                       "throttle-group": f"{stick}-limit",
+                                       "file": f"{stick}-image"})
+    else:
+        qmp.command("blockdev-add", **image_node, **{"node-name": stick})
     device = {"driver": "usb-storage", "bus": "xhci.0", "drive": stick, "id": stick,
               "removable": removable}
     if serial:
@@ -89,6 +101,19 @@ def pull(qmp, stick):
     qmp.command("device_del", id=stick)
     qmp.wait_event("DEVICE_DELETED", device=stick)
     qmp.command("blockdev-del", **{"node-name": stick})
+    nodes = {node["node-name"] for node in qmp.command("query-named-block-nodes")}
+    if f"{stick}-image" in nodes:
+        qmp.command("blockdev-del", **{"node-name": f"{stick}-image"})
+        qmp.command("object-del", id=f"{stick}-limit")
+
+
+def read_bytes(qmp, stick):
+    # The device's own count, kept where the guest's reads arrive: its backend, whose
+    # first node is the stick's.
+    for stats in qmp.command("query-blockstats"):
+        if stats.get("node-name") == stick:
+            return stats["stats"]["rd_bytes"]
+    raise QmpError(f"no block node {stick}")
 
 
 def main():
@@ -101,13 +126,18 @@ def main():
     p.add_argument("image")
     p.add_argument("serial", nargs="?")
     p.add_argument("--fixed", action="store_true")
+    p.add_argument("--read-bps", type=int)
     p = sub.add_parser("pull")
+    p.add_argument("id")
+    p = sub.add_parser("read")
     p.add_argument("id")
     args = parser.parse_args()
     try:
         qmp = Qmp(args.socket, args.timeout)
         if args.verb == "plug":
-            plug(qmp, args.id, args.image, args.serial, not args.fixed)
+            plug(qmp, args.id, args.image, args.serial, not args.fixed, args.read_bps)
+        elif args.verb == "read":
+            print(read_bytes(qmp, args.id))
         else:
             pull(qmp, args.id)
     except (OSError, QmpError) as error:

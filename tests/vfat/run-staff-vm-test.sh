@@ -76,6 +76,10 @@ vm_add_gconv
 # fsck.fat converts short names from code page 850.
 vm_copy_into_root "/usr/lib/$vm_multiarch/gconv/IBM850.so"
 "$expected_record" 1234567890 '张 Wei' ABC >"$root/record.expected" || die "expected_record failed"
+# collect --each's roster, and a count of a folder's entries, hidden ones too.
+printf '0000000001,张三\n0000000002,李四\n0000000003,王五\n' >"$root/collect-roster.csv"
+printf '#!/bin/busybox sh\nls -A "$1" | wc -l\n' >"$root/count-entries"
+chmod 755 "$root/count-entries"
 safety_add_to_root
 vm_pack "$work/initramfs.cpio"
 
@@ -250,6 +254,78 @@ vm_expect sticks 'out: summary: 1 stick\(s\), 1 prepared, 0 not prepared'
 vm_expect sticks 'exit: 0'
 vm_tell sticks end
 vm_pull sticks fresh2
+# collect --each with a roster, ended by Ctrl-D: two candidates' sticks, the first one
+# again, one without a record, and one pulled out while its record is read (its reads
+# throttled to 64 KiB/s, so that the pull comes in the middle of the record).
+collect_stick() {  # NAME MIB SERIAL [TICKET NAME PAPER-CODE]
+  mib "$work/$1.img" "$2"
+  mkfs.fat -n EXAMDISK -i "$3" "$work/$1.img" >/dev/null
+  [[ $# -gt 3 ]] || return 0
+  "$expected_record" "$4" "$5" "$6" >"$work/$1.nam" || die "expected_record failed"
+  MTOOLS_SKIP_CHECK=1 mmd -i "$work/$1.img" ::/Source
+  MTOOLS_SKIP_CHECK=1 mcopy -i "$work/$1.img" "$work/$1.nam" ::/Source/test20.nam
+}
+collected_name() {  # TICKET SERIAL RECORD-FILE: its name in the collection
+  echo "$1_${2:0:4}-${2:4:4}_$(sha256sum <"$3" | cut -c1-8).nam"
+}
+collect_stick cand1 84 1A2B0001 0000000001 '张三' VB1
+collect_stick cand2 88 1A2B0002 0000000002 '李四' VB2
+collect_stick norecord 92 1A2B0003
+collect_stick slow 100 1A2B0004
+head -c $((1024 * 1024)) /dev/zero >"$work/slow.nam"
+MTOOLS_SKIP_CHECK=1 mmd -i "$work/slow.img" ::/Source
+MTOOLS_SKIP_CHECK=1 mcopy -i "$work/slow.img" "$work/slow.nam" ::/Source/test20.nam
+for image in cand1 cand2 norecord slow; do cp "$work/$image.img" "$work/$image.copy"; done
+vm_tell sticks 'run collect-each exam-disk collect --each --roster /collect-roster.csv /coll'
+vm_expect sticks 'out: waiting for sticks: .*'
+collect_line() {  # NUMBER SIZE LINE-REGEX
+  vm_expect sticks "out: stick $1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, $2"
+  vm_expect sticks "out: $3"
+  vm_expect sticks 'out: next stick'
+}
+vm_plug sticks cand1 "$work/cand1.img"
+collect_line 1 '84.0 MiB' '1/3 collected: 0000000001 张三 VB1'
+vm_pull sticks cand1
+vm_plug sticks cand2 "$work/cand2.img"
+collect_line 2 '88.0 MiB' '2/3 collected: 0000000002 李四 VB2'
+vm_pull sticks cand2
+vm_plug sticks cand1 "$work/cand1.img"
+collect_line 3 '84.0 MiB' '2/3 already collected: 0000000001 张三 VB1 \(nothing added\)'
+vm_pull sticks cand1
+vm_plug sticks norecord "$work/norecord.img"
+collect_line 4 '92.0 MiB' 'not collected: the disk holds no login record'
+vm_pull sticks norecord
+vm_plug_slow sticks slow "$work/slow.img" $((64 * 1024))
+vm_expect sticks 'out: stick 5: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 100.0 MiB'
+# Before its line the kernel and udev have read what they look at; after it collect reads
+# the file system and the record's 1 MiB: pulled once half of that has come.
+half_read=$(($(vm_read_bytes sticks slow) + 512 * 1024))
+for _ in $(seq 1200); do
+  [[ $(vm_read_bytes sticks slow) -lt $half_read ]] || break
+  sleep 0.1
+done
+[[ $(vm_read_bytes sticks slow) -ge $half_read ]] || die "the slow stick was not read"
+vm_pull sticks slow
+vm_expect sticks 'out: not collected: the login record cannot be read: the stick was pulled out, or it is broken; nothing was copied'
+vm_expect sticks 'out: next stick'
+vm_tell sticks eof
+vm_expect sticks 'out: ended: no more input \(Ctrl-D\)'
+vm_expect sticks 'out: disks: 2 collected, 1 already collected, 2 not collected'
+vm_expect sticks 'out: collection /coll: 2 records, 2 ticket numbers'
+vm_expect sticks 'out: roster: 3 candidates, 2 collected, 1 missing'
+vm_expect sticks 'out:   missing: 0000000003 王五'
+vm_expect sticks 'exit: 1'
+vm_tell sticks end
+# In the collection: the two records under their names, and nothing else.
+vm_tell sticks 'run collect-list ls -A /coll'
+vm_expect sticks "out: $(collected_name 0000000001 1A2B0001 "$work/cand1.nam")"
+vm_expect sticks "out: $(collected_name 0000000002 1A2B0002 "$work/cand2.nam")"
+vm_expect sticks 'exit: 0'
+vm_tell sticks end
+vm_tell sticks 'run collect-count /count-entries /coll'
+vm_expect sticks 'out: 2'
+vm_expect sticks 'exit: 0'
+vm_tell sticks end
 vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
@@ -301,6 +377,9 @@ check "the partition holds an empty A:\\Source" empty_source "$work/parted-parti
 check "the stick there before the watches began is untouched" \
   cmp -s "$work/before.img" "$work/before.copy"
 check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img" "$work/ready.copy"
+for image in cand1 cand2 norecord slow; do
+  check "collect --each changed nothing on the $image stick" cmp -s "$work/$image.img" "$work/$image.copy"
+done
 for image in split declined pulled; do
   check "prepare --each left the $image stick untouched" cmp -s "$work/$image.img" "$work/$image.copy"
 done

@@ -47,6 +47,9 @@
 #   vm_plug NAME ID IMAGE [SERIAL]
 #                            a removable USB stick (usb-storage on xhci.0, which the
 #                            machine must have: -device qemu-xhci,id=xhci) with IMAGE
+#   vm_plug_slow NAME ID IMAGE BPS
+#                            the same, its reads throttled to BPS bytes a second
+#   vm_read_bytes NAME ID    prints the bytes the guest has read from stick ID so far
 #   vm_pull NAME ID          pulls it; returns once qemu reports it gone and has closed
 #                            IMAGE
 #   vm_end NAME              waits for the machine to end by itself; then as vm_booted
@@ -290,6 +293,17 @@ vm_expect() { # NAME REGEX [SECONDS]
 vm_plug() { # NAME ID IMAGE [SERIAL]
   python3 "$vm_lib_dir/qmp.py" "${vm_dirs[$1]}/$1.qmp" plug "$2" "$3" ${4:+"$4"} ||
     die "VM $1: cannot plug stick $2"
+}
+
+# vm_plug with the stick's reads throttled to BPS bytes a second.
+vm_plug_slow() { # NAME ID IMAGE BPS
+  python3 "$vm_lib_dir/qmp.py" "${vm_dirs[$1]}/$1.qmp" plug --read-bps "$4" "$2" "$3" ||
+    die "VM $1: cannot plug stick $2"
+}
+
+# The bytes the guest has read from the stick so far.
+vm_read_bytes() { # NAME ID
+  python3 "$vm_lib_dir/qmp.py" "${vm_dirs[$1]}/$1.qmp" read "$2" || die "VM $1: no read count of stick $2"
 }
 
 vm_pull() { # NAME ID

@@ -12,6 +12,7 @@
 #include "exam_disk/commands/commands.h"
 #include "exam_disk/probes/device_probe.h"
 #include "exam_disk/probes/drive_probe.h"
+#include "exam_disk/probes/exam_stick.h"
 #include "exam_disk/probes/stick_watcher.h"
 #include "exam_disk/probes/volume_label.h"
 #include "exam_disk/rules/box_of_sticks.h"
@@ -35,37 +36,14 @@ struct StickFindings {
   std::vector<Problem> problems;
 };
 
-std::optional<std::string> MountPointOf(const BlockDevice& device) {
-  for (const MountEntry& mount : ParseMountInfo(ReadMountInfoText())) {
-    if (mount.major == device.major && mount.minor == device.minor) return mount.mount_point;
-  }
-  return std::nullopt;
-}
-
 StickFindings ProbeStick(const StickFacts& stick) {
   StickFindings found;
-  std::vector<BlockDevice> labelled;
-  const std::vector<BlockDevice> places =
-      stick.partitions.empty() ? std::vector<BlockDevice>{stick.disk} : stick.partitions;
-  for (const BlockDevice& place : places) {
-    int error = 0;
-    const Fd fd = OpenBlockDevice(place, O_RDONLY, error);
-    if (!fd.valid()) {
-      found.unusable = Fill(StaffText("%1$s cannot be read (%2$s): run as root"),
-                            {place.Path(), std::strerror(error)});
-      return found;
-    }
-    if (ProbeSignatures(fd.get()).label == kExamDiskLabel) labelled.push_back(place);
-  }
-  if (labelled.empty()) {
-    found.unusable = StaffText("no file system labelled EXAMDISK: prepare it first");
+  ExamFileSystem labelled = FindExamFileSystem(stick);
+  if (!labelled.device) {
+    found.unusable = std::move(labelled.unusable);
     return found;
   }
-  if (labelled.size() > 1) {
-    found.unusable = StaffText("more than one file system labelled EXAMDISK");
-    return found;
-  }
-  found.target = labelled.front();
+  found.target = labelled.device;
   if (const std::optional<std::string> mount_point = MountPointOf(*found.target)) {
     const DriveFindings drive = ProbeDrive(platform::DriveA::MountPoint(*mount_point));
     found.mounted = drive.mount.has_value();

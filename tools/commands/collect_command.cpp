@@ -5,6 +5,7 @@
 
 #include "disk/exam_disk.h"
 #include "exam_disk/commands/cli.h"
+#include "exam_disk/commands/collect_disk.h"
 #include "exam_disk/commands/collection_state.h"
 #include "exam_disk/commands/commands.h"
 #include "exam_disk/probes/collection_folder.h"
@@ -71,7 +72,6 @@ Stored StoreRecord(const CollectionFolder& folder, const std::string& name,
   return {false, name, platform::kErrorAlreadyExists};
 }
 
-// The roster's entry for each ticket number.
 using RosterIndex = std::map<std::string, const RosterEntry*, std::less<>>;
 
 RosterIndex IndexRoster(const std::optional<std::vector<RosterEntry>>& roster) {
@@ -119,21 +119,6 @@ bool PrintFlags(const RecordText& text, const std::string& name, const Collectio
   }
   return flagged;
 }
-
-// What happened to one disk.
-enum class DiskResult { kAdded, kAlready, kNotCollected };
-struct DiskOutcome {
-  DiskResult result = DiskResult::kNotCollected;
-  bool flagged = false;
-};
-
-// Where collect is putting records, and what it knows of them.
-struct Collection {
-  const CollectionFolder& folder;
-  CollectionState& state;
-  const std::optional<std::vector<RosterEntry>>& roster;
-  RosterIndex index;
-};
 
 // The stick's identity for the record's name, read from the folder drive A:'s rule takes,
 // when that is the folder the file services hold.
@@ -188,6 +173,23 @@ DiskOutcome KeepRecord(const platform::DriveA& drive, platform::FileServices& fs
   return outcome;
 }
 
+// Why the record could not be read, for a clerk: a read the stick refused is most often a
+// stick pulled out.
+std::string UnreadText(const ReadProblem& problem) {
+  if (problem.error == platform::kErrorNotReady) {
+    return StaffText("the stick was pulled out, or it is broken; nothing was copied");
+  }
+  return problem.reason;
+}
+
+}  // namespace
+
+void DiskOutcome::CountIn(CollectTally& tally) const {
+  if (result == DiskResult::kAdded) ++tally.added;
+  if (result == DiskResult::kAlready) ++tally.already;
+  if (result == DiskResult::kNotCollected) ++tally.not_collected;
+}
+
 DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, std::ostream& out,
                         std::ostream& err) {
   const std::unique_ptr<platform::FileServices> fs = platform::MakeFileServices(drive);
@@ -212,7 +214,7 @@ DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, s
     record = ReadDriveRecord(*fs);
     if (record->content && !record->content->ok()) {
       out << Fill(StaffText("not collected: the login record cannot be read: %s"),
-                  {record->content->problem().reason})
+                  {UnreadText(record->content->problem())})
           << '\n';
       return {};
     }
@@ -238,9 +240,12 @@ DiskOutcome CollectDisk(const platform::DriveA& drive, Collection& collection, s
   return {};
 }
 
+namespace {
+
 struct CollectRequest {
   std::filesystem::path folder;
   std::optional<std::string> roster;
+  bool each = false;
 };
 
 int CollectCommand(const platform::DriveA& drive, const CollectRequest& request, const ToolIo& io) {
@@ -270,11 +275,10 @@ int CollectCommand(const platform::DriveA& drive, const CollectRequest& request,
     return kExitProblem;
   }
   Collection collection{folder, state, roster, IndexRoster(roster)};
+  if (request.each) return CollectEachCommand(collection, io.out, io.err);
   const DiskOutcome outcome = CollectDisk(drive, collection, io.out, io.err);
   CollectTally tally;
-  if (outcome.result == DiskResult::kAdded) ++tally.added;
-  if (outcome.result == DiskResult::kAlready) ++tally.already;
-  if (outcome.result == DiskResult::kNotCollected) ++tally.not_collected;
+  outcome.CountIn(tally);
   PrintCollectSummary(tally, folder, state, roster, false, io.out);
   return outcome.result != DiskResult::kNotCollected && !outcome.flagged ? kExitOk : kExitProblem;
 }
@@ -283,14 +287,15 @@ int CollectCommand(const platform::DriveA& drive, const CollectRequest& request,
 
 int CollectMain(std::span<const std::string> args, const ToolIo& io) {
   // TRANSLATORS: the value is the option, --roster.
-  static constexpr std::array<OptionSpec, 1> kOptions = {
-      {{"--roster", N_("collect: %s needs a file name")}}};
+  static constexpr std::array<OptionSpec, 2> kOptions = {
+      {{"--each"}, {"--roster", N_("collect: %s needs a file name")}}};
   const auto parsed = ParseArguments("collect", args, kOptions);
   if (!parsed.ok()) return BadUsage(io.err, parsed.problem().text);
   const Arguments& given = parsed.value();
   if (given.help) return Usage(io.out);
   if (given.operands.size() != 1) return BadUsage(io.err, StaffText("collect: give one FOLDER"));
-  const CollectRequest request{given.operands.front(), given.Value("--roster")};
+  const CollectRequest request{given.operands.front(), given.Value("--roster"),
+                               given.Has("--each")};
   return CollectCommand(platform::DriveA::FromEnvironment(), request, io);
 }
 
