@@ -237,12 +237,26 @@ vm_expect sticks 'out: layout: .*'
 vm_pull sticks pulled
 stick_line 4 '72.0 MiB' 'not prepared: pulled out before the answer; nothing erased' \
   '1 prepared, 3 not prepared'
+# Ctrl-C while a question waits and another stick has come meanwhile: the question is
+# not answered, and the stick that came is left alone.
+mib "$work/asked.img" 80
+mib "$work/late.img" 84
+cp "$work/late.img" "$work/late.copy"
+vm_plug sticks asked "$work/asked.img"
+vm_expect sticks 'out: layout: .*'
+vm_plug sticks late "$work/late.img"
+vm_tell sticks "sh until cat /sys/block/*/size | grep -qx $((84 * 2048)); do usleep 100000; done; udevadm settle"
+vm_expect sticks 'sh-exit: 0'
 vm_tell sticks int
+stick_line 5 '80.0 MiB' 'not prepared: nothing erased' '1 prepared, 4 not prepared'
 vm_expect sticks 'out: ended by Ctrl-C'
-vm_expect sticks 'out: summary: 4 stick\(s\), 1 prepared, 3 not prepared'
+vm_expect sticks 'out: summary: 5 stick\(s\), 1 prepared, 4 not prepared'
 vm_expect sticks 'out:   stick 2: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 44.0 MiB: refused: .*'
 vm_expect sticks 'exit: 1'
 vm_tell sticks end
+! grep -q '84\.0 MiB' "$work/sticks.channel" || die "prepare --each took up a stick after Ctrl-C"
+vm_pull sticks asked
+vm_pull sticks late
 # prepare --each --yes, ended by Ctrl-D: no question, one line.
 mib "$work/fresh2.img" 76
 vm_tell sticks 'run prepare-each-yes exam-disk prepare --each --yes'
@@ -380,7 +394,7 @@ check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img"
 for image in cand1 cand2 norecord slow; do
   check "collect --each changed nothing on the $image stick" cmp -s "$work/$image.img" "$work/$image.copy"
 done
-for image in split declined pulled; do
+for image in split declined pulled late; do
   check "prepare --each left the $image stick untouched" cmp -s "$work/$image.img" "$work/$image.copy"
 done
 for image in fresh fresh2; do

@@ -13,7 +13,8 @@
 #   host_hear                 the host's next line, in $heard; fails when the host is gone
 #   vm_relay NAME COMMAND...  runs COMMAND with what the host sends as its input: each
 #                             line "in: TEXT" of the host is a line TEXT for it, "eof"
-#                             closes its input, "int" sends it SIGINT, "end" ends the
+#                             closes its input, "int" sends it SIGINT, "sh CMD" runs
+#                             CMD beside it (answered "sh-exit: N"), "end" ends the
 #                             relay once it has exited. Each line the command prints
 #                             (stdout and stderr) goes to the host as "out: LINE" and to
 #                             the console as "[NAME] LINE"; its exit status to the host
@@ -94,6 +95,8 @@ vm_relay() {  # NAME COMMAND...
     "in: "*) printf '%s\n' "${heard#in: }" >&4 ;;
     eof) exec 4>&- ;;
     int) kill -INT "$(cat /tmp/relay.pid)" ;;
+    "sh "*) sh -c "${heard#sh }" </dev/null >/dev/null 2>&1
+      host_say "sh-exit: $?" ;;
     end) break ;;
     *) fail "relay $vm_relay_name: the host said \"$heard\"" ;;
     esac

@@ -68,6 +68,7 @@ std::unique_ptr<StickWatcher> StickWatcher::Start(std::string& problem) {
   sigaddset(&sigint, SIGINT);
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &sigint, &before);
+  watcher->sigint_blocked_ = true;
   watcher->had_sigint_blocked_ = sigismember(&before, SIGINT) == 1;
   // A shell starts a background command with SIGINT ignored; an ignored signal is never
   // queued for the signalfd, and Ctrl-C is how the watch ends.
@@ -105,7 +106,13 @@ std::unique_ptr<StickWatcher> StickWatcher::Start(std::string& problem) {
 
 StickWatcher::~StickWatcher() {
   if (signal_fd_ >= 0) {
+    // A Ctrl-C that came after the end is taken here, not by the default action.
+    signalfd_siginfo info{};
+    while (::read(signal_fd_, &info, sizeof info) == sizeof info) {
+    }
     ::close(signal_fd_);
+  }
+  if (sigint_blocked_) {
     if (sigint_was_ignored_) {
       struct sigaction action {};
       action.sa_handler = SIG_IGN;
@@ -193,12 +200,13 @@ void StickWatcher::DrainMonitor(const BlockDevice* asked_about, bool& asked_left
 
 WatchItem StickWatcher::Next() {
   while (true) {
+    // Once ended, sticks plugged in meanwhile are left alone: the staff said stop.
+    if (ended_) return *ended_;
     if (!pending_.empty()) {
       WatchItem item = pending_.front();
       pending_.pop_front();
       return item;
     }
-    if (ended_) return *ended_;
     switch (Wait(true)) {
       case Woken::kSignal:
         ended_ = WatchEnd::kInterrupted;

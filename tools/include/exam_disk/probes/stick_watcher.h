@@ -53,8 +53,8 @@ class StickWatcher {
   std::vector<BlockDevice> Present() const;
 
   // The next stick plugged in or pulled, or what ends the watch (and then that again at
-  // every later call). Input typed meanwhile is read and dropped: a line counts as an
-  // answer only once it is asked for.
+  // every later call, sticks still waiting their turn left alone). Input typed meanwhile
+  // is read and dropped: a line counts as an answer only once it is asked for.
   WatchItem Next();
 
   // Waits for a line of standard input; ends early when the watch ends or the disk asked
@@ -72,6 +72,7 @@ class StickWatcher {
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
   int signal_fd_ = -1;
+  bool sigint_blocked_ = false;  // by Start, to be undone
   bool had_sigint_blocked_ = false;
   bool sigint_was_ignored_ = false;
   StickLedger ledger_;
