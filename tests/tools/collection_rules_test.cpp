@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exam_disk/rules/collection.h"
+#include "exam_disk/rules/record_guard.h"
 
 namespace {
 
@@ -99,5 +100,41 @@ TEST(CollectionProgress, CountsRosterCandidatesOrTickets) {
       {"0000000001", "A", 1}, {"0000000002", "B", 2}, {"0000000003", "C", 3}};
   EXPECT_EQ(exam_disk::ProgressText(exam_disk::CollectionProgress(tickets, roster)), "2/3");
 }
+
+// prepare's guard of a record on the stick it would erase.
+struct GuardCase {
+  const char* label;
+  exam_disk::StickRecordState state;
+  exam_disk::RecordPermission permission;
+  exam_disk::RecordGuard guard;
+};
+
+class RecordGuards : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(RecordGuards, EraseOnlyWhatIsCollectedOrGivenUp) {
+  EXPECT_EQ(exam_disk::GuardRecord(GetParam().state, GetParam().permission), GetParam().guard);
+}
+
+using exam_disk::RecordGuard;
+using exam_disk::StickRecordState;
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordGuards,
+    ::testing::Values(
+        GuardCase{"no_record", StickRecordState::kNone, {}, RecordGuard::kMayErase},
+        GuardCase{"record", StickRecordState::kRecord, {}, RecordGuard::kNotCollected},
+        GuardCase{"collected", StickRecordState::kRecord, {true, false}, RecordGuard::kMayErase},
+        GuardCase{"not_in_collection",
+                  StickRecordState::kRecord,
+                  {false, false},
+                  RecordGuard::kNotInCollection},
+        GuardCase{
+            "discarded", StickRecordState::kRecord, {std::nullopt, true}, RecordGuard::kMayErase},
+        GuardCase{
+            "unreadable", StickRecordState::kUnreadable, {true, false}, RecordGuard::kUnknown},
+        GuardCase{"unreadable_discarded",
+                  StickRecordState::kUnreadable,
+                  {std::nullopt, true},
+                  RecordGuard::kMayErase}),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -270,7 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"check", "--each", "--candidate", "root"},
                   "check: --each checks sticks, not a candidate's disk: leave out --candidate"},
         UsageCase{{"prepare", "--each", "--yes", "/dev/sdb"},
-                  "prepare: --each takes the sticks plugged in while it runs: give no DEVICE"}));
+                  "prepare: --each takes the sticks plugged in while it runs: give no DEVICE"},
+        UsageCase{{"prepare", "--collected-in", "c", "--discard-record", "/dev/sdb"},
+                  "prepare: --collected-in and --discard-record do not go together"},
+        UsageCase{{"prepare", "/dev/sdb", "--collected-in"},
+                  "prepare: --collected-in needs a FOLDER"},
+        UsageCase{{"collect"}, "collect: give one FOLDER"},
+        UsageCase{{"collect", "a", "b"}, "collect: give one FOLDER"},
+        UsageCase{{"collect", "--roster"}, "collect: --roster needs a file name"}));
 
 TEST(ExamDiskUsage, HelpAndVersionOnStdout) {
   for (const std::vector<std::string>& args :

@@ -68,11 +68,12 @@ TEST_F(ExamDiskLanguage, HelpInEachLanguage) {
     EXPECT_NE(chinese.out.find(phrase), std::string::npos) << phrase << " in\n" << chinese.out;
   }
   EXPECT_TRUE(chinese.out.ends_with("  2  用法错误\n")) << chinese.out;
-  // Every paragraph is translated: the two helps share only blank lines and the JSON
-  // example.
+  // Every paragraph is translated: the two helps share only blank lines, the JSON
+  // example and an option that stands alone on its line.
   const std::set<std::string> may_be_shared = {
       "",
       "              {\"file\":...,\"ticket\":...,\"name\":...,\"paper_code\":...}",
+      "    --discard-record",
   };
   const std::vector<std::string> english_lines = Lines(english.out);
   const std::set<std::string> english_set(english_lines.begin(), english_lines.end());

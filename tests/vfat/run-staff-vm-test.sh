@@ -5,7 +5,8 @@
 # machines boot side by side:
 #   prepare  a fixed disk, a blank 64 MiB stick, an 80 MiB stick with one partition
 #            holding an old file system, a stick with two partitions and one used as
-#            swap (both refused); afterwards the host finds the fixed disk and the
+#            swap (both refused), a stick with a login record (refused until it is
+#            collected or given up); afterwards the host finds the fixed disk and the
 #            two-partition stick
 #            untouched, the blank stick formatted whole (no partition table) and the other
 #            on its partition with the table kept, both labelled EXAMDISK and clean
@@ -101,6 +102,11 @@ printf 'start=2048, size=40960, type=c\nstart=43008, type=c\n' | sfdisk -q "$wor
 mib "$work/swap.img" 48
 echo 'start=2048, type=82' | sfdisk -q "$work/swap.img"
 cp "$work/twoparts.img" "$work/twoparts.before"
+# A stick with a candidate's login record, which prepare erases only once it is collected.
+mib "$work/recorded.img" 60
+mkfs.fat -n EXAMDISK "$work/recorded.img" >/dev/null
+MTOOLS_SKIP_CHECK=1 mmd -i "$work/recorded.img" ::/Source
+MTOOLS_SKIP_CHECK=1 mcopy -i "$work/recorded.img" "$root/record.expected" ::/Source/test20.nam
 # check: one partition, FAT32 as on most sticks (the dirty flag then also differs from
 # the backup boot sector while mounted, and the free count changes with every write).
 mib "$work/stick.img" 96
@@ -143,7 +149,8 @@ echo "staff vm test: booting 5 VMs side by side (TCG, up to ${timeout_s}s each)"
 # shellcheck disable=SC2046
 boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" \
   $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") \
-  $(usb twoparts "$work/twoparts.img") $(usb swap "$work/swap.img") &
+  $(usb twoparts "$work/twoparts.img") $(usb swap "$work/swap.img") \
+  $(usb recorded "$work/recorded.img") &
 pids=($!)
 # shellcheck disable=SC2046
 boot check $(usb stick "$work/stick.img") &

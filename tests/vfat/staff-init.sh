@@ -137,6 +137,29 @@ prepare_boot() {
   has parted "^layout: one partition, /dev/${parted}1$"
   has parted "^made a FAT file system labelled EXAMDISK on /dev/${parted}1$"
   has parted "the stick is an exam disk"
+
+  # A stick holding a login record is erased only once its collection holds the record,
+  # or when the record is given up.
+  wait_for_disks 122880 || return
+  recorded=$(disk_of_size 122880)
+  run uncollected 1 exam-disk prepare --yes /dev/$recorded
+  has uncollected "refused: it holds a login record \(1234567890 张 Wei ABC\): collect it first \(exam-disk collect FOLDER\)"
+  lacks uncollected "^made "
+  mkdir -p /elsewhere
+  run elsewhere 1 exam-disk prepare --yes --collected-in /elsewhere /dev/$recorded
+  has elsewhere "refused: it holds a login record \(1234567890 张 Wei ABC\) that the collection /elsewhere does not hold"
+  mkdir -p /mnt/rec
+  mount -t vfat -o ro /dev/$recorded /mnt/rec || fail "mount $recorded"
+  run collect-it 0 env EXAM_LOGIN_DRIVE_A=/mnt/rec exam-disk collect /room
+  umount /mnt/rec
+  run collected 0 exam-disk prepare --yes --collected-in /room /dev/$recorded
+  has collected "the stick is an exam disk"
+  cmp /record.expected /room/1234567890_*.nam || fail "the collection lost the record"
+  # A record given up: --discard-record.
+  mount -t vfat /dev/$recorded /mnt/rec && cp /record.expected /mnt/rec/Source/test20.nam &&
+    umount /mnt/rec || fail "a new record on $recorded"
+  run discarded 0 exam-disk prepare --yes --discard-record /dev/$recorded
+  has discarded "the stick is an exam disk"
 }
 
 check_boot() {

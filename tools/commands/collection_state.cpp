@@ -34,6 +34,24 @@ platform::WinError LoadCollection(const CollectionFolder& folder, CollectionStat
   return platform::kErrorSuccess;
 }
 
+platform::WinError FindInCollection(const CollectionFolder& folder, const std::string& bytes,
+                                    bool& found) {
+  found = false;
+  std::vector<std::string> names;
+  if (const platform::WinError error = folder.RecordNames(names);
+      error != platform::kErrorSuccess) {
+    return error;
+  }
+  for (const std::string& name : names) {
+    std::string held;
+    if (folder.Read(name, held) == platform::kErrorSuccess && held == bytes) {
+      found = true;
+      break;
+    }
+  }
+  return platform::kErrorSuccess;
+}
+
 void PrintCollectSummary(const CollectTally& tally, const CollectionFolder& folder,
                          const CollectionState& state,
                          const std::optional<std::vector<RosterEntry>>& roster, bool list_missing,

@@ -52,7 +52,7 @@ class AnswerBuffer : public std::streambuf {
 };
 
 BoxTally::Stick PrepareArrived(StickWatcher& watcher, const BlockDevice& disk, bool assume_yes,
-                               const ToolIo& io) {
+                               const PrepareOptions::Refusal& refusal, const ToolIo& io) {
   BoxTally::Stick result;
   result.title = StickTitle(ReadStickFacts(disk));
   int error = 0;
@@ -66,12 +66,12 @@ BoxTally::Stick PrepareArrived(StickWatcher& watcher, const BlockDevice& disk, b
   options.assume_yes = assume_yes;
   // The watcher never offers a disk that was there before; this holds it to that.
   const std::vector<BlockDevice> present = watcher.Present();
-  options.refusal = [&present](const HeldStick& held,
-                               const StickSurvey&) -> std::optional<std::string> {
-    if (std::find(present.begin(), present.end(), held.disk()) == present.end()) {
-      return std::nullopt;
+  options.refusal = [&present, &refusal](const HeldStick& held,
+                                         const StickSurvey& survey) -> std::optional<std::string> {
+    if (std::find(present.begin(), present.end(), held.disk()) != present.end()) {
+      return std::string(StaffText("it was there before prepare --each started"));
     }
-    return std::string(StaffText("it was there before prepare --each started"));
+    return refusal ? refusal(held, survey) : std::nullopt;
   };
   AnswerBuffer answers(watcher, disk);
   std::istream in(&answers);
@@ -95,10 +95,10 @@ BoxTally::Stick PrepareArrived(StickWatcher& watcher, const BlockDevice& disk, b
 
 }  // namespace
 
-int PrepareEachCommand(bool assume_yes, const ToolIo& io) {
+int PrepareEachCommand(bool assume_yes, const PrepareOptions::Refusal& refusal, const ToolIo& io) {
   return RunBoxOfSticks({"prepare", kPrepared, kNotPrepared,
                          [&](StickWatcher& watcher, const BlockDevice& disk) {
-                           return PrepareArrived(watcher, disk, assume_yes, io);
+                           return PrepareArrived(watcher, disk, assume_yes, refusal, io);
                          }},
                         io);
 }

@@ -15,7 +15,7 @@ struct UsagePart {
   bool blank_line_before;
 };
 
-constexpr std::array<UsagePart, 17> kUsage = {{
+constexpr std::array<UsagePart, 18> kUsage = {{
     {N_("Usage: exam-disk status\n"
         "       exam-disk read [--json] FOLDER|FILE...\n"
         "       exam-disk read --xlsx OUT.xlsx [--roster ROSTER] FOLDER|FILE...\n"
@@ -23,8 +23,8 @@ constexpr std::array<UsagePart, 17> kUsage = {{
         "       exam-disk clear-tag\n"
         "       exam-disk check [--candidate USER]\n"
         "       exam-disk check --each\n"
-        "       exam-disk prepare [--yes] DEVICE\n"
-        "       exam-disk prepare --each [--yes]\n"
+        "       exam-disk prepare [--yes] [--collected-in FOLDER | --discard-record] DEVICE\n"
+        "       exam-disk prepare --each [--yes] [--collected-in FOLDER | --discard-record]\n"
         "       exam-disk --help | --version\n"),
      false},
     {N_("Looks after the exam disk of exam-login. Drive A: is the folder named by the\n"
@@ -133,6 +133,13 @@ constexpr std::array<UsagePart, 17> kUsage = {{
         "              count. Disks there before it started are never touched. A stick the\n"
         "              desktop has mounted is refused: unmount it and plug it in again.\n"
         "              Ctrl-D or Ctrl-C ends it with a summary. Needs udev running.\n"),
+     false},
+    {N_("    --collected-in FOLDER\n"
+        "              A stick that holds a login record is refused unless the collection\n"
+        "              FOLDER (see collect) holds that record byte for byte: no record is\n"
+        "              erased before it is collected.\n"
+        "    --discard-record\n"
+        "              Erase a stick's login record all the same, collected or not.\n"),
      false},
     {N_("Texts are shown in UTF-8. Nothing on the disk is changed except by clear-tag and\n"
         "prepare.\n"),

@@ -38,6 +38,23 @@ DeviceSignatures ProbeSignatures(int device_fd) {
   return found;
 }
 
+std::string FileSystemType(int device_fd, std::uint64_t offset, std::uint64_t bytes) {
+  const std::unique_ptr<std::remove_pointer_t<blkid_probe>, decltype(&blkid_free_probe)> probe(
+      blkid_new_probe(), &blkid_free_probe);
+  if (!probe || blkid_probe_set_device(probe.get(), device_fd, static_cast<blkid_loff_t>(offset),
+                                       static_cast<blkid_loff_t>(bytes)) != 0) {
+    return {};
+  }
+  blkid_probe_enable_superblocks(probe.get(), 1);
+  blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_TYPE);
+  if (blkid_do_safeprobe(probe.get()) != 0) return {};
+  const char* value = nullptr;
+  if (blkid_probe_lookup_value(probe.get(), "TYPE", &value, nullptr) != 0 || value == nullptr) {
+    return {};
+  }
+  return value;
+}
+
 std::optional<BlockDevice> FindDeviceByLabel(const std::string& label) {
   char* name = blkid_evaluate_tag("LABEL", label.c_str(), nullptr);
   if (name == nullptr) return std::nullopt;

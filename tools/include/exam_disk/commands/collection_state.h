@@ -28,6 +28,11 @@ struct CollectionState {
 [[nodiscard]] platform::WinError LoadCollection(const CollectionFolder& folder,
                                                 CollectionState& state);
 
+// Whether a record of the folder holds exactly these bytes (found); kErrorSuccess or why
+// the folder could not be listed.
+[[nodiscard]] platform::WinError FindInCollection(const CollectionFolder& folder,
+                                                  const std::string& bytes, bool& found);
+
 // What one collect run did, for its summary.
 struct CollectTally {
   std::size_t added = 0;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "exam_disk/commands/arguments.h"
+#include "exam_disk/commands/prepare_record.h"
+#include "exam_disk/commands/prepare_stick.h"
 #include "exam_disk/probes/drive_record.h"
 #include "exam_disk/rules/record_text.h"
 #include "platform/drive.h"
@@ -48,10 +50,12 @@ int CheckEachCommand(const ToolIo& io);
 // prepare --each: every stick plugged in while it runs, prepared as it comes (after asking
 // for each, unless assume_yes), one line each with a running count, until Ctrl-C or the
 // end of the input; then a summary. Never touches a disk that was there before it started.
-int PrepareEachCommand(bool assume_yes, const ToolIo& io);
-// Makes the stick at device an exam disk, after asking on in (unless assume_yes).
-int PrepareCommand(const std::string& device, bool assume_yes, std::istream& in, std::ostream& out,
-                   std::ostream& err);
+// A stick is also refused for what `refusal` says of it (see PrepareOptions).
+int PrepareEachCommand(bool assume_yes, const PrepareOptions::Refusal& refusal, const ToolIo& io);
+// Makes the stick at device an exam disk, after asking on io.in (unless assume_yes); a
+// stick holding a login record only as `record` allows.
+int PrepareCommand(const std::string& device, bool assume_yes, const RecordOptions& record,
+                   const ToolIo& io);
 
 // The login record's lines of status and check; true when there is none or it is valid.
 bool ReportLoginRecord(const DriveRecord& record, std::ostream& out, std::ostream& err);

@@ -29,7 +29,8 @@ struct PrepareOptions {
   // One more reason to refuse a stick, asked on the held stick whenever nothing else
   // refuses it, before the question and again after the answer: its text in the staff's
   // words, or nullopt.
-  std::function<std::optional<std::string>(const HeldStick&, const StickSurvey&)> refusal;
+  using Refusal = std::function<std::optional<std::string>(const HeldStick&, const StickSurvey&)>;
+  Refusal refusal;
 };
 
 // Prepares a stick that the caller opened (HeldStick::Open): surveys it, shows what it is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct DeviceSignatures {
   bool partition_table = false;
 };
 DeviceSignatures ProbeSignatures(int device_fd);
+
+// The type of the file system libblkid finds `bytes` long at `offset` of an open device
+// ("vfat", "ext4", ...); empty when it finds none.
+std::string FileSystemType(int device_fd, std::uint64_t offset, std::uint64_t bytes);
 
 // The device that carries a file system with this label (what mount LABEL=... would
 // mount); nullopt when none is found among the devices this user may read.
