@@ -16,8 +16,13 @@ void CollectionState::Add(const std::optional<std::string>& ticket, const std::s
   if (ticket) names_by_ticket[*ticket].push_back(name);
 }
 
-platform::WinError LoadCollection(const CollectionFolder& folder, CollectionState& state) {
-  state = {};
+namespace {
+
+// Calls visit(name, bytes) for each record of the folder, bytes nullopt for one that
+// cannot be read, until visit returns false; kErrorSuccess or why the folder could not be
+// listed.
+template <typename Visit>
+platform::WinError ForEachRecord(const CollectionFolder& folder, Visit visit) {
   std::vector<std::string> names;
   if (const platform::WinError error = folder.RecordNames(names);
       error != platform::kErrorSuccess) {
@@ -25,31 +30,35 @@ platform::WinError LoadCollection(const CollectionFolder& folder, CollectionStat
   }
   for (const std::string& name : names) {
     std::string bytes;
-    std::optional<std::string> ticket;
-    if (folder.Read(name, bytes) == platform::kErrorSuccess) {
-      if (const TextResult text = ReadRecordText(bytes); text.ok()) ticket = text.value().ticket;
-    }
-    state.Add(ticket, name);
+    const bool read = folder.Read(name, bytes) == platform::kErrorSuccess;
+    if (!visit(name, read ? std::optional<std::string>(std::move(bytes)) : std::nullopt)) break;
   }
   return platform::kErrorSuccess;
+}
+
+}  // namespace
+
+platform::WinError LoadCollection(const CollectionFolder& folder, CollectionState& state) {
+  state = {};
+  return ForEachRecord(folder,
+                       [&](const std::string& name, const std::optional<std::string>& bytes) {
+                         std::optional<std::string> ticket;
+                         if (bytes) {
+                           if (const TextResult text = ReadRecordText(*bytes); text.ok())
+                             ticket = text.value().ticket;
+                         }
+                         state.Add(ticket, name);
+                         return true;
+                       });
 }
 
 platform::WinError FindInCollection(const CollectionFolder& folder, const std::string& bytes,
                                     bool& found) {
   found = false;
-  std::vector<std::string> names;
-  if (const platform::WinError error = folder.RecordNames(names);
-      error != platform::kErrorSuccess) {
-    return error;
-  }
-  for (const std::string& name : names) {
-    std::string held;
-    if (folder.Read(name, held) == platform::kErrorSuccess && held == bytes) {
-      found = true;
-      break;
-    }
-  }
-  return platform::kErrorSuccess;
+  return ForEachRecord(folder, [&](const std::string&, const std::optional<std::string>& held) {
+    found = held == bytes;
+    return !found;
+  });
 }
 
 void PrintCollectSummary(const CollectTally& tally, const CollectionFolder& folder,
