@@ -21,6 +21,7 @@
 # Usage: run-staff-vm-test.sh EXAM_DISK EXPECTED_RECORD WORK_PARENT
 #   EXAM_DISK        exam-disk built for the VM (without sanitizers)
 #   EXPECTED_RECORD  writes the login record's bytes for given fields (the build's mask)
+#   ON_TERMINAL      static; runs a command on a pseudo-terminal of its own (probe/)
 #   WORK_PARENT      folder under which a fresh work folder is made for this run
 # Environment: EXAM_VFAT_KERNEL, EXAM_VFAT_TIMEOUT (seconds each VM may run, default 240).
 set -euo pipefail
@@ -34,9 +35,10 @@ script_dir=$(cd "$(dirname "$0")" && pwd)
 source "$script_dir/vm_lib.sh"
 # shellcheck source=prepare-safety.sh
 source "$script_dir/prepare-safety.sh"
-vm_usage 3 "$0 EXAM_DISK EXPECTED_RECORD WORK_PARENT" "$@"
+vm_usage 4 "$0 EXAM_DISK EXPECTED_RECORD ON_TERMINAL WORK_PARENT" "$@"
 exam_disk=$1
 expected_record=$2
+on_terminal=$3
 timeout_s=${EXAM_VFAT_TIMEOUT:-240}
 
 [[ -x "$expected_record" ]] || die "expected_record $expected_record not built"
@@ -48,7 +50,7 @@ vm_require_tools qemu-system-x86_64 mkfs.fat fsck.fat fatlabel mcopy mdir mlabel
 vm_find_busybox
 vm_find_kernel
 
-work=$(mktemp -d "$3/staff.XXXXXX")
+work=$(mktemp -d "$4/staff.XXXXXX")
 echo "staff vm test: kernel $vm_kernel, work folder $work"
 
 # Initramfs: busybox, exam-disk as installed, dosfstools and util-linux's mount with the
@@ -58,6 +60,7 @@ root=$work/initramfs
 vm_root_begin "$root" "$script_dir/staff-init.sh"
 mkdir -p "$root/usr/bin" "$root/tmp"
 cp "$exam_disk" "$root/usr/bin/exam-disk"
+cp "$on_terminal" "$root/usr/bin/on_terminal"
 chmod 755 "$root/usr/bin/exam-disk"
 vm_copy_libraries "$exam_disk"
 # The device manager with the rules that name sticks by their labels, as installed.
@@ -347,6 +350,32 @@ vm_tell sticks 'run collect-count /count-entries /coll'
 vm_expect sticks 'out: 2'
 vm_expect sticks 'exit: 0'
 vm_tell sticks end
+# On a terminal of their own, as a person runs them: Ctrl-D ends check --each, Ctrl-C
+# (the terminal's, to the whole foreground process group) ends prepare --each.
+mib "$work/tty.img" 88
+vm_tell sticks 'run check-each-tty on_terminal exam-disk check --each'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks tty "$work/tty.img"
+stick_line 1 '88.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '0 ready, 1 not ready'
+vm_tell sticks 'in: ^D'
+vm_expect sticks 'out: ended: no more input \(Ctrl-D\)'
+vm_expect sticks 'out: summary: 1 stick\(s\), 0 ready, 1 not ready'
+vm_expect sticks 'exit: 1'
+vm_tell sticks end
+vm_pull sticks tty
+vm_tell sticks 'run prepare-each-tty on_terminal exam-disk prepare --each'
+vm_expect sticks 'out: waiting for sticks: .*'
+vm_plug sticks tty "$work/tty.img"
+vm_expect sticks 'out: layout: .*'
+vm_tell sticks 'in: yes'
+stick_line 1 '88.0 MiB' 'prepared' '1 prepared, 0 not prepared'
+vm_tell sticks 'in: ^C'
+vm_expect sticks 'out: \^C'
+vm_expect sticks 'out: ended by Ctrl-C'
+vm_expect sticks 'out: summary: 1 stick\(s\), 1 prepared, 0 not prepared'
+vm_expect sticks 'exit: 0'
+vm_tell sticks end
+vm_pull sticks tty
 vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
 wait "${pids[@]}"
@@ -404,7 +433,7 @@ done
 for image in split declined pulled late; do
   check "prepare --each left the $image stick untouched" cmp -s "$work/$image.img" "$work/$image.copy"
 done
-for image in fresh fresh2; do
+for image in fresh fresh2 tty; do
   check "prepare --each labelled the $image stick EXAMDISK" test "$(label_of "$work/$image.img")" = EXAMDISK
   check "fsck.fat finds the $image stick's file system clean" fsck.fat -n "$work/$image.img"
 done

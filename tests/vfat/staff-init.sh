@@ -356,6 +356,9 @@ sticks_boot() {
     has "$command-each-no-udev" "^exam-disk: $command: the device manager \(udev\) is not running"
   done
   start_udevd || return
+  # Terminals for the commands run as a person runs them (on_terminal).
+  mkdir -p /dev/pts
+  mount -t devpts devpts /dev/pts || fail "mount devpts"
   vm_host_open || return
   host_say ready
   while host_hear; do

@@ -1,5 +1,7 @@
 #include "exam_disk/commands/box_report.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 
@@ -57,6 +59,8 @@ void ReportStick(BoxTally& tally, BoxTally::Stick stick, const char* good_word,
 
 void ReportBoxSummary(const BoxTally& tally, WatchEnd end, const char* good_word,
                       const char* bad_word, std::ostream& out) {
+  // A terminal has echoed "^C" where the cursor was; the summary starts on a line of its own.
+  if (end == WatchEnd::kInterrupted && ::isatty(STDOUT_FILENO) == 1) out << "\n";
   out << (end == WatchEnd::kInterrupted ? StaffText("ended by Ctrl-C")
                                         : StaffText("ended: no more input (Ctrl-D)"))
       << "\n";
