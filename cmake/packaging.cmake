@@ -105,14 +105,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 # Lines of the long description stay within 80 characters (Debian's limit).
 set(CPACK_PACKAGE_DESCRIPTION
     "exam-login is the program a candidate starts at the beginning of a\n\
-computer-based exam sat on an exam disk in drive A: (a floppy or USB stick\n\
-mounted at /media/floppy0, or the folder named by EXAM_LOGIN_DRIVE_A). It\n\
-shows the exam's welcome window and notice, takes the admission ticket\n\
-number, name and paper code, and writes them, scrambled, into the login\n\
-record on the disk.\n\
-exam-disk is the tool for exam-room staff and the marking side: it shows a\n\
-disk's status, reads login records (as lines for scripts, or into a workbook\n\
-checked against the roster) and clears a stale run tag.")
+computer-based exam sat on an exam disk in drive A: (a USB stick the desktop\n\
+mounts, a floppy or stick mounted at /media/floppy0, or the folder named by\n\
+EXAM_LOGIN_DRIVE_A). It shows the exam's welcome window and notice, takes the\n\
+admission ticket number, name and paper code, and writes them, scrambled,\n\
+into the login record on the disk.\n\
+exam-disk is the tool for exam-room staff and the marking side: it prepares\n\
+and checks exam sticks, one or a box at a time, shows a disk's status, clears\n\
+a stale run tag, collects a room's login records and reads them (as lines\n\
+for scripts, or into a workbook checked against the roster). The staff guide\n\
+comes in English and Simplified Chinese.")
 # The package installs where the build was made to install: exam-disk finds its message
 # catalogues by the path compiled in. Debian packages are built with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/check-deb does).
