@@ -154,16 +154,18 @@ boot prepare -drive "file=$work/fixed.img,format=raw,if=virtio,cache=writeback" 
   $(usb blank "$work/blank.img") $(usb parted "$work/parted.img") \
   $(usb twoparts "$work/twoparts.img") $(usb swap "$work/swap.img") \
   $(usb recorded "$work/recorded.img") &
-pids=($!)
 # shellcheck disable=SC2046
 boot check $(usb stick "$work/stick.img") &
-pids+=($!)
 # shellcheck disable=SC2046
 boot damage $(usb damaged "$work/damaged.img") &
-pids+=($!)
 
-safety_drive &
-safety_driver=$!
+# Its outcome goes to a file: waiting for its pid fails once the system has handed that
+# pid to another process meanwhile (pids wrap around quickly on a busy machine).
+{
+  rc=0
+  (safety_drive) || rc=$?
+  echo "$rc" >"$work/safety.rc"
+} &
 # sticks: driven from here while it runs, sticks plugged and pulled through QMP one
 # after another while check --each and prepare --each watch. One stick is there from the start: it is
 # left alone, byte for byte. Each stick has a size of its own.
@@ -378,8 +380,10 @@ vm_tell sticks end
 vm_pull sticks tty
 vm_tell sticks done
 vm_end sticks "sticks (limit ${timeout_s}s)"
-wait "${pids[@]}"
-wait "$safety_driver" || die "the safety machine failed (channel: $work/safety.channel)"
+# Every machine's outcome is in its files; waiting for all children needs no pids.
+wait
+[[ $(cat "$work/safety.rc" 2>/dev/null) == 0 ]] ||
+  die "the safety machine failed (channel: $work/safety.channel)"
 
 for name in prepare check damage sticks safety; do
   sed "s/^/[$name] /" "$work/$name.log"

@@ -124,15 +124,14 @@ boot() {  # NAME EXAM_BOOT: console in NAME.log, qemu's exit status in NAME.log.
 
 echo "vfat test: booting $((2 + ${#cuts[@]})) VMs side by side (TCG, up to ${timeout_s}s each)"
 boot main main &
-pids=($!)
 for entry in "${cuts[@]}"; do
   read -r name point _ <<<"$entry"
   boot "$name" "$point" &
-  pids+=($!)
 done
 boot stick stick &
-pids+=($!)
-wait "${pids[@]}"
+# Each machine's outcome is in its log; waiting for all children needs no pids, which a
+# busy machine may have handed to other processes meanwhile.
+wait
 
 for log in main "${cuts[@]%% *}" stick; do
   sed "s/^/[$log] /" "$work/$log.log"
