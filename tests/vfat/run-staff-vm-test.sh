@@ -177,7 +177,17 @@ mkfs.fat -n EXAMDISK "$work/ready.img" >/dev/null
 mib "$work/unlabelled.img" 52
 mkfs.fat -n OTHER "$work/unlabelled.img" >/dev/null
 mib "$work/empty.img" 56
-cp "$work/ready.img" "$work/ready.copy"
+# A record left on one, and the dirty flag of a mount never ended on another (FAT16:
+# bit 0 of byte 37): check --each reads them through a read-only mount of its own.
+mib "$work/leftover.img" 54
+mkfs.fat -n EXAMDISK "$work/leftover.img" >/dev/null
+"$expected_record" 1234567890 LEFT VB1 >"$work/leftover.nam" || die "expected_record failed"
+MTOOLS_SKIP_CHECK=1 mmd -i "$work/leftover.img" ::/Source
+MTOOLS_SKIP_CHECK=1 mcopy -i "$work/leftover.img" "$work/leftover.nam" ::/Source/test20.nam
+mib "$work/dirty.img" 50
+mkfs.fat -n EXAMDISK "$work/dirty.img" >/dev/null
+printf '\001' | dd of="$work/dirty.img" bs=1 seek=37 conv=notrunc status=none
+for image in ready leftover dirty; do cp "$work/$image.img" "$work/$image.copy"; done
 # shellcheck disable=SC2046
 vm_start sticks "$work" "$work/initramfs.cpio" exam_boot=sticks "$timeout_s" \
   -device qemu-xhci,id=xhci $(usb before "$work/before.img")
@@ -187,23 +197,30 @@ vm_expect sticks 'disk: sda'
 stick_line() {  # NUMBER SIZE RESULT-REGEX COUNT
   vm_expect sticks "out: stick $1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, $2: $3 \\($4\\)"
 }
-# check --each, ended by Ctrl-D: a ready stick, one with another label, an empty one.
+# check --each, ended by Ctrl-D: a ready stick, one with another label, an empty one, one
+# with a record left on it and one not unmounted cleanly.
 vm_tell sticks 'run check-each exam-disk check --each'
 vm_expect sticks 'out: there before, left alone: /dev/sda'
 vm_expect sticks 'out: waiting for sticks: .*'
 vm_plug sticks ready "$work/ready.img"
-stick_line 1 '48.0 MiB' 'ready \(on /dev/sd[a-z]+; not mounted, .*\)' '1 ready, 0 not ready'
+stick_line 1 '48.0 MiB' 'ready' '1 ready, 0 not ready'
 vm_plug sticks unlabelled "$work/unlabelled.img"
 stick_line 2 '52.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '1 ready, 1 not ready'
 vm_pull sticks unlabelled
 vm_plug sticks empty "$work/empty.img"
 stick_line 3 '56.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '1 ready, 2 not ready'
 vm_pull sticks empty
+vm_plug sticks leftover "$work/leftover.img"
+stick_line 4 '54.0 MiB' 'not ready: a login record is already on the disk: .*' '1 ready, 3 not ready'
+vm_pull sticks leftover
+vm_plug sticks dirty "$work/dirty.img"
+stick_line 5 '50.0 MiB' 'not ready: the stick was not unmounted cleanly .*' '1 ready, 4 not ready'
+vm_pull sticks dirty
 vm_pull sticks ready
 vm_tell sticks eof
 vm_expect sticks 'out: ended: no more input \(Ctrl-D\)'
-vm_expect sticks 'out: summary: 3 stick\(s\), 1 ready, 2 not ready'
-vm_expect sticks 'out:   stick 1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 48.0 MiB: ready .*'
+vm_expect sticks 'out: summary: 5 stick\(s\), 1 ready, 4 not ready'
+vm_expect sticks 'out:   stick 1: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 48.0 MiB: ready'
 vm_expect sticks 'out:   stick 3: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 56.0 MiB: not ready: .*'
 vm_expect sticks 'exit: 1'
 vm_tell sticks end
@@ -211,7 +228,7 @@ vm_tell sticks end
 vm_tell sticks 'run check-each-int exam-disk check --each'
 vm_expect sticks 'out: waiting for sticks: .*'
 vm_plug sticks ready "$work/ready.img"
-stick_line 1 '48.0 MiB' 'ready \(on .*' '1 ready, 0 not ready'
+stick_line 1 '48.0 MiB' 'ready' '1 ready, 0 not ready'
 vm_tell sticks int
 vm_expect sticks 'out: ended by Ctrl-C'
 vm_expect sticks 'out: summary: 1 stick\(s\), 1 ready, 0 not ready'
@@ -252,12 +269,12 @@ stick_line 4 '72.0 MiB' 'not prepared: pulled out before the answer; nothing era
 # Ctrl-C while a question waits and another stick has come meanwhile: the question is
 # not answered, and the stick that came is left alone.
 mib "$work/asked.img" 80
-mib "$work/late.img" 84
+mib "$work/late.img" 58
 cp "$work/late.img" "$work/late.copy"
 vm_plug sticks asked "$work/asked.img"
 vm_expect sticks 'out: layout: .*'
 vm_plug sticks late "$work/late.img"
-vm_tell sticks "sh until cat /sys/block/*/size | grep -qx $((84 * 2048)); do usleep 100000; done; udevadm settle"
+vm_tell sticks "sh until cat /sys/block/*/size | grep -qx $((58 * 2048)); do usleep 100000; done; udevadm settle"
 vm_expect sticks 'sh-exit: 0'
 vm_tell sticks int
 stick_line 5 '80.0 MiB' 'not prepared: nothing erased' '1 prepared, 4 not prepared'
@@ -266,7 +283,7 @@ vm_expect sticks 'out: summary: 5 stick\(s\), 1 prepared, 4 not prepared'
 vm_expect sticks 'out:   stick 2: /dev/sd[a-z]+, QEMU QEMU HARDDISK, 44.0 MiB: refused: .*'
 vm_expect sticks 'exit: 1'
 vm_tell sticks end
-! grep -q '84\.0 MiB' "$work/sticks.channel" || die "prepare --each took up a stick after Ctrl-C"
+! grep -q '58\.0 MiB' "$work/sticks.channel" || die "prepare --each took up a stick after Ctrl-C"
 vm_pull sticks asked
 vm_pull sticks late
 # prepare --each --yes, ended by Ctrl-D: no question, one line.
@@ -354,11 +371,11 @@ vm_expect sticks 'exit: 0'
 vm_tell sticks end
 # On a terminal of their own, as a person runs them: Ctrl-D ends check --each, Ctrl-C
 # (the terminal's, to the whole foreground process group) ends prepare --each.
-mib "$work/tty.img" 88
+mib "$work/tty.img" 66
 vm_tell sticks 'run check-each-tty on_terminal exam-disk check --each'
 vm_expect sticks 'out: waiting for sticks: .*'
 vm_plug sticks tty "$work/tty.img"
-stick_line 1 '88.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '0 ready, 1 not ready'
+stick_line 1 '66.0 MiB' 'not ready: no file system labelled EXAMDISK: .*' '0 ready, 1 not ready'
 vm_tell sticks 'in: ^D'
 vm_expect sticks 'out: ended: no more input \(Ctrl-D\)'
 vm_expect sticks 'out: summary: 1 stick\(s\), 0 ready, 1 not ready'
@@ -370,7 +387,7 @@ vm_expect sticks 'out: waiting for sticks: .*'
 vm_plug sticks tty "$work/tty.img"
 vm_expect sticks 'out: layout: .*'
 vm_tell sticks 'in: yes'
-stick_line 1 '88.0 MiB' 'prepared' '1 prepared, 0 not prepared'
+stick_line 1 '66.0 MiB' 'prepared' '1 prepared, 0 not prepared'
 vm_tell sticks 'in: ^C'
 vm_expect sticks 'out: \^C'
 vm_expect sticks 'out: ended by Ctrl-C'
@@ -430,7 +447,9 @@ check "the blank stick holds an empty A:\\Source" empty_source "$work/blank.img"
 check "the partition holds an empty A:\\Source" empty_source "$work/parted-partition.img"
 check "the stick there before the watches began is untouched" \
   cmp -s "$work/before.img" "$work/before.copy"
-check "check --each changed nothing on the ready stick" cmp -s "$work/ready.img" "$work/ready.copy"
+for image in ready leftover dirty; do
+  check "check --each changed nothing on the $image stick" cmp -s "$work/$image.img" "$work/$image.copy"
+done
 for image in cand1 cand2 norecord slow; do
   check "collect --each changed nothing on the $image stick" cmp -s "$work/$image.img" "$work/$image.copy"
 done

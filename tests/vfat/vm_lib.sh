@@ -253,8 +253,9 @@ vm_start() { # NAME DIR INITRD APPEND TIMEOUT QEMU-ARGS...
       -device virtserialport,chardev=host,name=host \
       "$@" </dev/null >"$dir/$name.log.raw" 2>&1 || rc=$?
     echo "$rc" >"$dir/$name.log.status"
-    # The host holds the FIFO open both ways, so this cannot block; it ends any wait.
-    echo "vm-ended" >"$channel.out"
+    # Ends any wait for a line. Opened both ways, so that it cannot block: the host may
+    # have gone (a test that died), and then nobody reads.
+    echo "vm-ended" 1<>"$channel.out"
   ) &
   vm_pids[$name]=$!
   trap vm_stop_all EXIT

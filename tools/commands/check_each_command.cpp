@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -27,11 +28,13 @@ constexpr const char* kReady = N_("ready");
 constexpr const char* kNotReady = N_("not ready");
 
 // What one stick holds, as check reads it: the file system labelled EXAMDISK (the whole
-// device or one of its partitions) and, when the stick is mounted, its files.
+// device or one of its partitions) and its files, through the desktop's mount or a
+// read-only one of exam-disk's own (root only).
 struct StickFindings {
   std::optional<BlockDevice> target;
   std::string unusable;  // why there is nothing to check, in the staff's language
-  bool mounted = false;  // the files were read from where it is mounted
+  FilesRead files = FilesRead::kNot;
+  std::string files_unread;  // why, when the files were not read
   DiskFacts facts;
   std::vector<Problem> problems;
 };
@@ -45,15 +48,28 @@ StickFindings ProbeStick(const StickFacts& stick) {
   }
   found.target = labelled.device;
   if (const std::optional<std::string> mount_point = MountPointOf(*found.target)) {
-    const DriveFindings drive = ProbeDrive(platform::DriveA::MountPoint(*mount_point));
-    found.mounted = drive.mount.has_value();
+    const DriveFindings drive = ProbeStickMount(platform::DriveA::MountPoint(*mount_point));
+    if (drive.mount) found.files = FilesRead::kOthersMount;
     found.facts = drive.facts;
+  } else {
+    int error = 0;
+    if (const std::optional<PrivateMount> mount = PrivateMount::Mount(*found.target, error)) {
+      const DriveFindings drive = ProbeStickMount(platform::DriveA::MountPoint(mount->path()));
+      if (drive.mount) found.files = FilesRead::kOwnReadOnlyMount;
+      found.facts = drive.facts;
+    } else {
+      found.files_unread = error == EPERM ? std::string(StaffText("only root may mount it"))
+                                          : Fill(StaffText("it cannot be mounted read-only (%s)"),
+                                                 {std::strerror(error)});
+    }
   }
-  if (!found.mounted) {
+  if (found.files == FilesRead::kNot) {
+    if (found.files_unread.empty()) found.files_unread = StaffText("it is not mounted");
+    found.facts = DiskFacts{};
     int error = 0;
     ProbeDevice(*found.target, false, found.facts, error);
   }
-  found.problems = StickProblems(FindProblems(found.facts));
+  found.problems = StickProblems(found.facts, found.files);
   return found;
 }
 
@@ -67,18 +83,17 @@ BoxTally::Stick Decide(const StickFacts& stick, const StickFindings& found) {
   }
   if (found.problems.empty()) {
     result.good = true;
-    result.result =
-        found.mounted
-            ? std::string(StaffText("ready"))
-            : Fill(StaffText("ready (on %s; not mounted, so run tag, login record and free "
-                             "space are not checked)"),
-                   {found.target->Path()});
+    result.result = found.files != FilesRead::kNot
+                        ? std::string(StaffText("ready"))
+                        : Fill(StaffText("ready (on %1$s; run tag, login record and free space not "
+                                         "checked: %2$s)"),
+                               {found.target->Path(), found.files_unread});
     return result;
   }
   MendPlaces places;
   places.device = found.target;
   places.disk = stick.disk;
-  places.mounted = found.mounted;
+  places.mounted = found.files == FilesRead::kOthersMount;
   std::string reasons;
   for (const Problem problem : found.problems) {
     reasons += (reasons.empty() ? "" : "; ") + ProblemDescription(problem, found.facts, places);

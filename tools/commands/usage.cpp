@@ -115,10 +115,11 @@ constexpr std::array<UsagePart, 18> kUsage = {{
     {N_("    --each    Check a box of sticks, each as it is plugged in: one line with its\n"
         "              device, vendor, model and size, the result and the running count.\n"
         "              The file system labelled EXAMDISK is read from the device (label,\n"
-        "              dirty flag, fsck.fat -n: run it as root); run tag, login record and\n"
-        "              free space only when the stick is already mounted, else the line\n"
-        "              says so. Disks there before it started are not checked. Ctrl-D or\n"
-        "              Ctrl-C ends it with a summary. Needs udev running.\n"),
+        "              dirty flag, fsck.fat -n) and its run tag, login record and free\n"
+        "              space through the desktop's mount or a read-only mount that only\n"
+        "              exam-disk sees: run it as root. Disks there before it started are\n"
+        "              not checked. Ctrl-D or Ctrl-C ends it with a summary. Needs udev\n"
+        "              running.\n"),
      false},
     {N_("  prepare DEVICE\n"
         "              Erase a USB stick and make it an exam disk: one FAT file system\n"

@@ -49,21 +49,10 @@ void ProbeFiles(const platform::DriveA& drive, const platform::DriveSurvey& surv
   found.record = ReadDriveRecord(*files);
 }
 
-}  // namespace
-
-DriveFindings ProbeDrive(const platform::DriveA& drive) {
-  DriveFindings found;
-  const platform::DriveSurvey survey = platform::SurveyDriveA(drive);
-  found.folder = survey.folder.string();
-  if (survey.finding == platform::DriveFinding::kSeveralSticks) {
-    for (const auto& stick : survey.sticks) found.facts.sticks.push_back(stick.string());
-    return found;
-  }
-  const std::vector<BlockDevice> labelled = FindDevicesByLabel(kExamDiskLabel);
-  if (labelled.size() > 1) {
-    for (const BlockDevice& device : labelled) found.facts.sticks.push_back(device.Path());
-    return found;
-  }
+// What the mount at drive A:'s folder, its device and its files say, once the survey found
+// the folder; labelled: the devices labelled EXAMDISK, for a folder with nothing mounted.
+void ProbeSurveyed(const platform::DriveA& drive, const platform::DriveSurvey& survey,
+                   const std::vector<BlockDevice>& labelled, DriveFindings& found) {
   found.mount = survey.mount;
   if (survey.finding == platform::DriveFinding::kNotFileSystemRoot) {
     found.facts.mounted_folder = survey.mount->root;
@@ -85,6 +74,32 @@ DriveFindings ProbeDrive(const platform::DriveA& drive) {
   } else if (survey.finding == platform::DriveFinding::kUnreadable && found.mount) {
     found.facts.files_readable = false;
   }
+}
+
+}  // namespace
+
+DriveFindings ProbeDrive(const platform::DriveA& drive) {
+  DriveFindings found;
+  const platform::DriveSurvey survey = platform::SurveyDriveA(drive);
+  found.folder = survey.folder.string();
+  if (survey.finding == platform::DriveFinding::kSeveralSticks) {
+    for (const auto& stick : survey.sticks) found.facts.sticks.push_back(stick.string());
+    return found;
+  }
+  const std::vector<BlockDevice> labelled = FindDevicesByLabel(kExamDiskLabel);
+  if (labelled.size() > 1) {
+    for (const BlockDevice& device : labelled) found.facts.sticks.push_back(device.Path());
+    return found;
+  }
+  ProbeSurveyed(drive, survey, labelled, found);
+  return found;
+}
+
+DriveFindings ProbeStickMount(const platform::DriveA& mount_point) {
+  DriveFindings found;
+  const platform::DriveSurvey survey = platform::SurveyDriveA(mount_point);
+  found.folder = survey.folder.string();
+  ProbeSurveyed(mount_point, survey, {}, found);
   return found;
 }
 

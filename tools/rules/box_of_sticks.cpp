@@ -4,9 +4,9 @@
 
 namespace exam_disk {
 
-std::vector<Problem> StickProblems(const std::vector<Problem>& problems) {
+std::vector<Problem> StickProblems(const DiskFacts& facts, FilesRead files) {
   std::vector<Problem> own;
-  for (const Problem problem : problems) {
+  for (const Problem problem : FindProblems(facts)) {
     switch (problem) {
       case Problem::kNotFat:
       case Problem::kWrongLabel:
@@ -37,6 +37,12 @@ std::vector<Problem> StickProblems(const std::vector<Problem>& problems) {
       case Problem::kReadOnlyMount:
         break;
     }
+  }
+  // A mount of its own, read-only, did not set the flag: it is the stick's own.
+  if (files == FilesRead::kOwnReadOnlyMount && facts.boot && facts.boot->dirty &&
+      std::find(own.begin(), own.end(), Problem::kNotUnmountedCleanly) == own.end()) {
+    own.insert(std::upper_bound(own.begin(), own.end(), Problem::kNotUnmountedCleanly),
+               Problem::kNotUnmountedCleanly);
   }
   return own;
 }

@@ -34,4 +34,9 @@ struct DriveFindings {
 // to the device first, so that fsck.fat reads what the mount sees.
 DriveFindings ProbeDrive(const platform::DriveA& drive);
 
+// The same for one stick's file system mounted at mount_point (the desktop's mount, or a
+// read-only one of exam-disk's own), whatever other devices carry the exam label: a box
+// of sticks may hold several at once, none of them drive A:.
+DriveFindings ProbeStickMount(const platform::DriveA& mount_point);
+
 }  // namespace exam_disk
