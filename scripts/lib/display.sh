@@ -32,7 +32,7 @@ demo_display_start() {
     -passwdfile "rm:$password_file" -nocmds -quiet >"$out" 2>"$E2E_TMP/x11vnc.log"
   pid=$E2E_PID
   # x11vnc prints PORT=N once it listens.
-  e2e_wait_until 15 eval "grep -q '^PORT=' '$out' || ! kill -0 $pid 2>/dev/null" &&
+  e2e_wait_until 15 eval "grep -q '^PORT=' '$out' || ! _e2e_alive $pid" &&
     grep -q '^PORT=' "$out" ||
     e2e_fail "x11vnc did not start on $DISPLAY: $(tail -5 "$E2E_TMP/x11vnc.log")"
   DEMO_VNC_PORT=$(sed -n 's/^PORT=//p' "$out" | head -1)

@@ -32,7 +32,7 @@ expect_box() {
 }
 
 _box_left_to_dialog() {
-  ! kill -0 "$LOGIN_PID" 2>/dev/null || ! e2e_shown "$DIALOG" ||
+  ! _e2e_alive "$LOGIN_PID" || ! e2e_shown "$DIALOG" ||
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$DIALOG" ]] || _next_box_shown
 }
 

@@ -21,7 +21,7 @@ e2e_bg env -u DISPLAY LC_ALL=zh_CN.UTF-8 bash -c '
   mv "$2.new" "$2"
   read -r _ <"$3"' _ "$repo" "$info" "$gate" >"$E2E_TMP/demo.log" 2>&1
 demo=$E2E_PID
-e2e_wait_until 60 eval "[[ -s $info ]] || ! kill -0 $demo 2>/dev/null" && [[ -s $info ]] ||
+e2e_wait_until 60 eval "[[ -s $info ]] || ! _e2e_alive $demo" && [[ -s $info ]] ||
   e2e_fail "the demo display did not start: $(tail -5 "$E2E_TMP/demo.log")"
 read -r display port password locale xvfb wm vnc <"$info"
 

@@ -139,7 +139,7 @@ done
 xdotool key --clearmodifiers alt+F4
 e2e_wait_gone "$DIALOG"
 [[ ! -e $drive/RUN.TAG ]] || fail "the run tag is still there after the dialog closed"
-kill -0 "$pid" 2>/dev/null || fail "exam-login ended with the dialog"
+_e2e_alive "$pid" || fail "exam-login ended with the dialog"
 
 # Shown again: centred again, closed again, by its close button where that is all there is.
 open_dialog
@@ -150,7 +150,7 @@ else
   xdotool key --clearmodifiers alt+F4
   e2e_wait_gone "$DIALOG"
 fi
-kill -0 "$pid" 2>/dev/null || fail "exam-login ended with the dialog"
+_e2e_alive "$pid" || fail "exam-login ended with the dialog"
 e2e_focus "$WELCOME"
 xdotool key --clearmodifiers alt+F4
 e2e_wait_exit "$pid" 15 0

@@ -58,9 +58,9 @@ for row in two_case_variants hard_link fifo folder linked_folder; do
   pid=$E2E_PID
   # With a record the window closes as soon as it is first active; without one it stays,
   # which only a grace period after its activation can tell.
-  _e2e_poll 20 '! kill -0 $pid 2>/dev/null || { id=$(xdotool search --onlyvisible --name "$welcome" 2>/dev/null | head -1) && [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]]; }' ||
+  _e2e_poll 20 '! _e2e_alive $pid || { id=$(xdotool search --onlyvisible --name "$welcome" 2>/dev/null | head -1) && [[ -n $id && $(xdotool getactivewindow 2>/dev/null) == "$id" ]]; }' ||
     e2e_fail "$row: exam-login neither ended nor showed its window"
-  if _e2e_poll "$stays_open_grace" '! kill -0 $pid 2>/dev/null'; then
+  if _e2e_poll "$stays_open_grace" '! _e2e_alive $pid'; then
     login_sees=yes
   else
     login_sees=no

@@ -42,7 +42,7 @@ expect 10 "the dialog focused after the box" focused "$dialog"
 e2e_gnome_keys alt+F4
 e2e_wait_gone "$dialog"
 [[ ! -e $drive/RUN.TAG ]] || fail "the run tag is still there after the dialog closed"
-kill -0 "$pid" 2>/dev/null || fail "exam-login ended with the dialog"
+_e2e_alive "$pid" || fail "exam-login ended with the dialog"
 expect 10 "the welcome window focused after the dialog" focused "$welcome"
 xdotool key --clearmodifiers Return
 dialog=$(e2e_wait_window --name '^考生登录$' 10)

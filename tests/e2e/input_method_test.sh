@@ -100,7 +100,7 @@ EOF
 e2e_bg dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --nopidfile \
   >"$E2E_TMP/dbus.log" 2>&1
 bus_pid=$E2E_PID
-_e2e_poll 10 '[[ -S $bus ]] || ! kill -0 $bus_pid 2>/dev/null' && [[ -S $bus ]] ||
+_e2e_poll 10 '[[ -S $bus ]] || ! _e2e_alive $bus_pid' && [[ -S $bus ]] ||
   e2e_fail "dbus-daemon did not start: $(tail -3 "$E2E_TMP/dbus.log")"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 
@@ -115,7 +115,7 @@ name_owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true'
 }
-_e2e_poll 15 'name_owned || ! kill -0 $im_pid 2>/dev/null' && name_owned ||
+_e2e_poll 15 'name_owned || ! _e2e_alive $im_pid' && name_owned ||
   e2e_fail "fcitx5 did not come up on the session bus: $(tail -5 "$imlog")"
 
 seen=0 # box lines of $log already dealt with
@@ -196,7 +196,7 @@ click_field() {
 }
 
 no_box_yet() { # WHERE: no box has opened since the last one dealt with
-  if kill -0 "$LOGIN_PID" 2>/dev/null && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
+  if _e2e_alive "$LOGIN_PID" && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
   e2e_quiet
   local n
   n=$(boxes | wc -l)

@@ -123,11 +123,11 @@ _e2e_cleanup() {
   done
   for ((i = ${#_e2e_pids[@]} - 1; i >= 0; i--)); do
     pid=${_e2e_pids[i]}
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null
+    if _e2e_alive "$pid"; then
+      e2e_kill "$pid"
       # A process that does not end on SIGTERM within 5 s (fluxbox can hang in its
       # handler) is killed: the test's shell must not wait for it for good.
-      _e2e_poll 5 "! _e2e_running $pid" || kill -9 "$pid" 2>/dev/null
+      _e2e_poll 5 "! _e2e_alive $pid" || e2e_kill -KILL "$pid"
       wait "$pid" 2>/dev/null
     fi
   done
@@ -139,10 +139,47 @@ _e2e_cleanup() {
   exit "$rc"
 }
 # True while PID runs: it is there and not a zombie waiting for its parent.
-_e2e_running() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ -n $state && $state != Z ]]
+# A pid names the process the test started only while that process runs: once it has
+# ended, a busy machine soon gives the pid to another process (pids wrap around within
+# seconds while a full test run starts thousands of processes), and kill -0 or kill would
+# then reach a stranger, perhaps another test's X server. So each process the test starts
+# is known by its pid and its start time.
+declare -A _e2e_started=()
+
+# Sets _e2e_start to the start time of process PID (clock ticks since boot, the 22nd field
+# of /proc/PID/stat); fails for no such process and for one that has ended (a zombie).
+_e2e_read_start() {
+  local stat fields
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  # The command name may hold blanks or parentheses: the fields after it start at the state.
+  read -r -a fields <<<"${stat##*) }"
+  [[ ${fields[0]:-Z} != Z ]] || return 1
+  _e2e_start=${fields[19]}
+}
+
+# _e2e_track PID: the test started PID ($!): it is stopped at the end, and _e2e_alive
+# tells it from a later process with the same pid.
+_e2e_track() {
+  _e2e_pids+=("$1")
+  _e2e_read_start "$1" && _e2e_started[$1]=$_e2e_start
+  return 0
+}
+
+# True while the process the test started as PID runs.
+_e2e_alive() {
+  _e2e_read_start "$1" || return 1
+  [[ -z ${_e2e_started[$1]:-} || ${_e2e_started[$1]} == "$_e2e_start" ]]
+}
+
+# e2e_kill [-SIGNAL] PID: signals the process the test started as PID, if it still runs.
+e2e_kill() {
+  local signal=-TERM
+  if [[ $1 == -* ]]; then
+    signal=$1
+    shift
+  fi
+  _e2e_alive "$1" && kill "$signal" "$1" 2>/dev/null
+  return 0
 }
 trap _e2e_cleanup EXIT
 trap 'exit 130' INT
@@ -151,7 +188,7 @@ trap 'exit 143' TERM
 e2e_bg() {
   "$@" &
   E2E_PID=$!
-  _e2e_pids+=("$E2E_PID")
+  _e2e_track "$E2E_PID"
 }
 
 # Microseconds since the epoch, and a number of seconds (whole or with a fraction) in
@@ -197,9 +234,9 @@ e2e_start_x() {
   : >"$numfile"
   Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -noreset "$@" 3>"$numfile" >"$log" 2>&1 &
   E2E_XVFB_PID=$!
-  _e2e_pids+=("$E2E_XVFB_PID")
+  _e2e_track "$E2E_XVFB_PID"
   # Xvfb writes the number once it accepts connections.
-  if ! _e2e_poll 15 '[[ -s $numfile ]] || ! kill -0 $E2E_XVFB_PID 2>/dev/null'; then
+  if ! _e2e_poll 15 '[[ -s $numfile ]] || ! _e2e_alive $E2E_XVFB_PID'; then
     e2e_fail "Xvfb did not start within 15 s: $(tail -5 "$log")"
   fi
   [[ -s $numfile ]] || e2e_fail "Xvfb exited at start: $(tail -5 "$log")"
@@ -213,7 +250,7 @@ e2e_start_bus() {
   e2e_bg dbus-daemon --session --address="unix:path=$bus" --nofork --nopidfile \
     >"$E2E_TMP/dbus.log" 2>&1
   pid=$E2E_PID
-  _e2e_poll 10 '[[ -S $bus ]] || ! kill -0 $pid 2>/dev/null' && [[ -S $bus ]] ||
+  _e2e_poll 10 '[[ -S $bus ]] || ! _e2e_alive $pid' && [[ -S $bus ]] ||
     e2e_fail "dbus-daemon did not start: $(tail -3 "$E2E_TMP/dbus.log")"
   _e2e_bus_pid=$pid
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
@@ -247,9 +284,9 @@ e2e_start_wm() {
         e2e_fail "kglobalaccel5 is not installed (package libkf5globalaccel-bin)"
       e2e_bg "${wm_env[@]}" QT_QPA_PLATFORM=xcb kglobalaccel5 >"$E2E_TMP/kglobalaccel.log" 2>&1
       local accel=$E2E_PID
-      e2e_wait_until 15 eval 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.kglobalaccel 2>/dev/null | grep -q "boolean true" || ! kill -0 $accel 2>/dev/null' ||
+      e2e_wait_until 15 eval 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.kde.kglobalaccel 2>/dev/null | grep -q "boolean true" || ! _e2e_alive $accel' ||
         e2e_fail "kglobalaccel did not take its bus name within 15 s: $(tail -3 "$E2E_TMP/kglobalaccel.log")"
-      kill -0 "$accel" 2>/dev/null || e2e_fail "kglobalaccel exited at start: $(tail -3 "$E2E_TMP/kglobalaccel.log")"
+      _e2e_alive "$accel" || e2e_fail "kglobalaccel exited at start: $(tail -3 "$E2E_TMP/kglobalaccel.log")"
       cmd=(kwin_x11 --replace)
       wm_env+=(QT_QPA_PLATFORM=xcb KWIN_COMPOSE=N)
       ;;
@@ -265,13 +302,13 @@ e2e_start_wm() {
   local log="$E2E_TMP/$wm.log"
   "${wm_env[@]}" "${cmd[@]}" >"$log" 2>&1 &
   E2E_WM_PID=$!
-  _e2e_pids+=("$E2E_WM_PID")
+  _e2e_track "$E2E_WM_PID"
   # Managing means framing: map a throw-away window and wait until the window manager has
   # reparented it. Its check window on the root appears earlier than that, and a window
   # mapped in between may stay unframed for good, so each try uses a fresh window.
   local tries=0
   until _e2e_wm_frames_a_window; do
-    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "$wm exited at start: $(tail -5 "$log")"
+    _e2e_alive "$E2E_WM_PID" || e2e_fail "$wm exited at start: $(tail -5 "$log")"
     ((++tries < 15)) || e2e_fail "$wm did not manage a window on $DISPLAY: $(tail -5 "$log")"
   done
 }
@@ -290,14 +327,14 @@ e2e_start_weston() {
   weston --backend=headless-backend.so --width=1024 --height=768 --no-config \
     --socket="$socket" "${xwayland[@]}" --log="$log" >"$E2E_TMP/weston.out" 2>&1 &
   E2E_WESTON_PID=$!
-  _e2e_pids+=("$E2E_WESTON_PID")
+  _e2e_track "$E2E_WESTON_PID"
   # Weston names its XWayland display in its log once the X sockets listen.
   local ready="[[ -S \$XDG_RUNTIME_DIR/$socket ]]"
   ((${#xwayland[@]} == 0)) || ready+=" && grep -q 'xserver listening on display :' '$log'"
-  if ! _e2e_poll 15 "$ready || ! kill -0 $E2E_WESTON_PID 2>/dev/null"; then
+  if ! _e2e_poll 15 "$ready || ! _e2e_alive $E2E_WESTON_PID"; then
     e2e_fail "weston did not start within 15 s: $(tail -5 "$log")"
   fi
-  kill -0 "$E2E_WESTON_PID" 2>/dev/null || e2e_fail "weston exited at start: $(tail -5 "$log")"
+  _e2e_alive "$E2E_WESTON_PID" || e2e_fail "weston exited at start: $(tail -5 "$log")"
   export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
   unset DISPLAY
   if ((${#xwayland[@]} > 0)); then
@@ -322,7 +359,7 @@ e2e_start_gnome_wayland() {
     bash -c 'env | grep -E "^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY)=" | sed "s/^/export /" >"$0.new" &&
       mv "$0.new" "$0" && exec tail --pid="$PPID" -f /dev/null' "$session" >"$log" 2>&1
   E2E_WM_PID=$E2E_PID
-  _e2e_poll 30 "[[ -s '$session' ]] || ! kill -0 $E2E_WM_PID 2>/dev/null" && [[ -s $session ]] ||
+  _e2e_poll 30 "[[ -s '$session' ]] || ! _e2e_alive $E2E_WM_PID" && [[ -s $session ]] ||
     e2e_fail "mutter did not start a Wayland session within 30 s: $(tail -5 "$log")"
   # shellcheck disable=SC1090
   . "$session"
@@ -338,7 +375,7 @@ e2e_gnome_keys() {
     exec {_e2e_gnome_keys_fd}<>"$fifo"
     e2e_bg /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/mutter_keys.py" "$fifo" >"$out" 2>&1
     _e2e_gnome_keys_pid=$E2E_PID
-    _e2e_poll 10 "grep -q '^ready' '$out' || ! kill -0 $_e2e_gnome_keys_pid 2>/dev/null" &&
+    _e2e_poll 10 "grep -q '^ready' '$out' || ! _e2e_alive $_e2e_gnome_keys_pid" &&
       grep -q '^ready' "$out" || e2e_fail "no key session with mutter: $(tail -3 "$out")"
   fi
   for key in "$@"; do
@@ -370,12 +407,13 @@ _e2e_wm_frames_a_window() {
   local pid id framed=1
   xmessage -name e2e-wm-probe -geometry +0+0 ready >/dev/null 2>&1 &
   pid=$!
+  _e2e_read_start "$pid" && _e2e_started[$pid]=$_e2e_start
   if _e2e_poll 2 'id=$(xdotool search --classname e2e-wm-probe 2>/dev/null | head -1) &&
                   [[ -n $id ]] && xwininfo -children -id "$id" 2>/dev/null |
                   grep "Parent window id:" | grep -vq "(the root window)"'; then
     framed=0
   fi
-  kill "$pid" 2>/dev/null
+  e2e_kill "$pid"
   wait "$pid" 2>/dev/null || true
   # Let the window go before the next try or the test's own windows.
   _e2e_poll 2 '[[ -z $(xdotool search --classname e2e-wm-probe 2>/dev/null) ]]' || true
@@ -485,8 +523,8 @@ e2e_make_drive() {
 
 e2e_wait_exit() {
   local pid=$1 timeout=$2 expected=${3:-} rc=0
-  if ! _e2e_poll "$timeout" '! kill -0 $pid 2>/dev/null'; then
-    kill -9 "$pid" 2>/dev/null || true
+  if ! _e2e_poll "$timeout" '! _e2e_alive $pid'; then
+    e2e_kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     e2e_fail "process $pid still running after $timeout s (killed)"
   fi

@@ -50,7 +50,7 @@ open_dialog() { # the welcome window's Login button has the focus
 expect_no_more_boxes() {
   # A box the program opens in answer to what it was sent is echoed by the time it has
   # caught up with it; the grace watches for one that comes later.
-  if kill -0 "$LOGIN_PID" 2>/dev/null && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
+  if _e2e_alive "$LOGIN_PID" && e2e_shown "${DIALOG:-0}"; then e2e_settle "$DIALOG"; fi
   e2e_quiet
   local n
   n=$(boxes | wc -l)
@@ -140,7 +140,7 @@ record_is() { # DRIVE TICKET NAME PAPER
 no_record() { [[ ! -e $1/Source/test20.nam ]] || e2e_fail "$case: a record was written"; }
 tag_gone() { [[ ! -e $1/RUN.TAG ]] || e2e_fail "$case: the run tag is still there"; }
 tag_there() { [[ -e $1/RUN.TAG ]] || e2e_fail "$case: the run tag is gone"; }
-still_running() { kill -0 "$LOGIN_PID" 2>/dev/null || e2e_fail "$case: exam-login ended"; }
+still_running() { _e2e_alive "$LOGIN_PID" || e2e_fail "$case: exam-login ended"; }
 
 # Types good entries up to the paper-code field, which gets $1; the focus stays there.
 fill_entries() {
@@ -189,7 +189,7 @@ together() {
   local bytes=$1 base
   shift
   kill -STOP "$LOGIN_PID"
-  e2e_defer "kill -CONT $LOGIN_PID 2>/dev/null"
+  e2e_defer "e2e_kill -CONT $LOGIN_PID"
   base=$(unread)
   "$@"
   wait_for 10 "the input reaching the stopped program" unread_at_least $((base + bytes))

@@ -59,7 +59,7 @@ shots() {
   drive=$(e2e_make_drive "drive-$prefix")
   env "$@" EXAM_LOGIN_DRIVE_A="$drive" "$login" 2>"$E2E_TMP/$prefix.err" &
   pid=$!
-  e2e_defer "kill $pid 2>/dev/null"
+  _e2e_track "$pid"
   welcome=$(e2e_wait_window --name '^等级考试$' 15)
   e2e_focus "$welcome"
   [[ $(client_size "$welcome") == 562x329 ]] || fail "welcome window's client area $(client_size "$welcome")"

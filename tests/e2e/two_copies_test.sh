@@ -29,7 +29,7 @@ waiting_at_gate() {  # PID: blocked in openat (x86-64 syscall 257) on the FIFO
     $(cat "/proc/$1/wchan" 2>/dev/null) == wait_for_partner ]]
 }
 
-running() { kill -0 "$1" 2>/dev/null; }
+running() { _e2e_alive "$1"; }
 
 for ((round = 1; round <= rounds; round++)); do
   rm -f "$gate"

@@ -85,8 +85,8 @@ companion)
 
 native)
   QT_QPA_PLATFORM=wayland start_login
-  _e2e_poll 20 "[[ -f '$tag' ]] || ! kill -0 $LOGIN_PID 2>/dev/null" || e2e_fail "no run tag"
-  kill -0 "$LOGIN_PID" 2>/dev/null || e2e_fail "exam-login ended: $(cat "$E2E_TMP/login.err")"
+  _e2e_poll 20 "[[ -f '$tag' ]] || ! _e2e_alive $LOGIN_PID" || e2e_fail "no run tag"
+  _e2e_alive "$LOGIN_PID" || e2e_fail "exam-login ended: $(cat "$E2E_TMP/login.err")"
   [[ $(platform_plugin "$LOGIN_PID") == wayland ]] ||
     e2e_fail "platform plugins loaded: $(platform_plugin "$LOGIN_PID")"
   e2e_no_window --class '^exam-login$'

@@ -33,7 +33,7 @@ start_fake() {
     e2e_fail "$name: fake companion: $(cat "$out")"
 }
 
-stop_fake() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+stop_fake() { e2e_kill "$1"; wait "$1" 2>/dev/null || true; }
 
 # run_case NAME found|none FAKE_ARGS...: one window; the probe looks for "KAM Torvane"
 # and posts 0x1400 0 0 to what it finds.
@@ -46,7 +46,7 @@ run_case() {
   if [[ $expect == found ]]; then
     [[ $FAKE_FRAME == "$frame" ]] || fail_case "$name" "window is $FAKE_FRAME, expected $frame"
     [[ $got == "found $FAKE_ID" ]] || fail_case "$name" "probe said '$got', expected found $FAKE_ID"
-    if ! _e2e_poll 5 '! kill -0 $FAKE_PID 2>/dev/null'; then
+    if ! _e2e_poll 5 '! _e2e_alive $FAKE_PID'; then
       fail_case "$name" "companion received nothing: $(cat "$E2E_TMP/$name.out")"
     fi
     grep -qx 'message POSTED_MESSAGE 0x1400 0 0' "$E2E_TMP/$name.out" ||
@@ -70,7 +70,7 @@ run_case transient      none  --class "KAM Torvane" --transient
 # Parameters travel in l[1] and l[2], in that order, negative values intact.
 start_fake params --class "KAM Torvane"
 "$probe" "KAM Torvane" 0x1234 17 -5 >/dev/null
-_e2e_poll 5 '! kill -0 $FAKE_PID 2>/dev/null' || fail_case params "companion received nothing"
+_e2e_poll 5 '! _e2e_alive $FAKE_PID' || fail_case params "companion received nothing"
 grep -qx 'message POSTED_MESSAGE 0x1234 17 -5' "$E2E_TMP/params.out" ||
   fail_case params "companion got: $(grep '^message' "$E2E_TMP/params.out")"
 stop_fake "$FAKE_PID"
@@ -89,7 +89,7 @@ xdotool windowraise "$((upper_id))"
 _e2e_poll 5 '[[ $("$probe" "KAM Torvane") == "found $upper_id" ]]' ||
   fail_case stacking "after raising the upper window again, probe said '$("$probe" "KAM Torvane")'"
 "$probe" "KAM Torvane" 0x1400 0 0 >/dev/null
-_e2e_poll 5 '! kill -0 $upper_pid 2>/dev/null' || fail_case stacking "upper window received nothing"
+_e2e_poll 5 '! _e2e_alive $upper_pid' || fail_case stacking "upper window received nothing"
 e2e_quiet
 grep -q '^message' "$E2E_TMP/lower.out" && fail_case stacking "lower window was told too"
 stop_fake "$lower_pid"

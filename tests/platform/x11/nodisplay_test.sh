@@ -50,6 +50,7 @@ _e2e_poll 10 "grep -q '^ready' '$E2E_TMP/fake.out'" || e2e_fail "fake companion 
 mkfifo "$E2E_TMP/go"
 "$probe" --hold "KAM Torvane" 0x1400 0 0 <"$E2E_TMP/go" >"$E2E_TMP/lost.out" 2>"$E2E_TMP/lost.err" &
 probe_pid=$!
+_e2e_track "$probe_pid"
 exec 4>"$E2E_TMP/go"
 _e2e_poll 10 "grep -q '^found' '$E2E_TMP/lost.out'" ||
   e2e_fail "lost: probe did not find the companion first: $(cat "$E2E_TMP/lost.out")"
