@@ -312,8 +312,14 @@ vm_pull() { # NAME ID
 }
 
 vm_end() { # NAME WHAT
-  local name=$1 dir=${vm_dirs[$1]}
-  wait "${vm_pids[$name]}" || true
+  local name=$1 dir=${vm_dirs[$1]} line
+  # Its subshell says "vm-ended" once qemu has exited (within its time limit) and the
+  # status is written; bash's wait for an old pid is not to be relied on under load.
+  while IFS= read -r line <&"${vm_from[$name]}"; do
+    [[ $line != vm-ended ]] || break
+    printf '< %s\n' "$line" >>"$dir/$name.channel"
+  done
+  wait "${vm_pids[$name]}" 2>/dev/null || true
   exec {vm_to[$name]}>&- {vm_from[$name]}>&-
   tr -d '\r' <"$dir/$name.log.raw" >"$dir/$name.log"
   vm_booted "$dir/$name.log" "${2:-$name}"
