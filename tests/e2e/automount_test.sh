@@ -6,7 +6,7 @@
 #   automount_test.sh CASE PROGRAM
 # CASE, with exam-login as PROGRAM: login_one_stick (the run tag goes on the stick),
 # login_two_sticks (no disk: nothing shown, nothing written anywhere); with exam-disk:
-# disk_one_stick, disk_two_sticks (status and check name both, clear-tag touches neither),
+# disk_one_stick (status, clear-tag, and check run through sudo), disk_two_sticks (status and check name both, clear-tag touches neither),
 # disk_bound_folder (a folder of a file system mounted as the stick: no disk, and why).
 . "$(dirname "$0")/lib.sh"
 
@@ -117,6 +117,13 @@ disk_one_stick)
   has status out "disk: present"
   disk clear-tag 0 "${as_user[@]}" "$exam_disk" clear-tag
   [[ -e $media/EXAMDISK/RUN.TAG ]] && e2e_fail "the stick's run tag is still there"
+  # Root through sudo, with no candidate named, checks the stick of the user who ran sudo
+  # (not FAT here, so not ready); without sudo, no one's.
+  disk sudo-check 1 env SUDO_UID="$uid" "$exam_disk" check
+  has sudo-check out "drive A: $media/EXAMDISK"
+  disk root-check 1 env -u SUDO_UID "$exam_disk" check
+  grep -qF "$media" "$E2E_TMP/root-check.out" &&
+    e2e_fail "root's check took the stick of nobody named: $(cat "$E2E_TMP/root-check.out")"
   ;;
 
 disk_two_sticks)

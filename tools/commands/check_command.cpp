@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,14 +17,19 @@ namespace exam_disk {
 namespace {
 
 // The candidate: the account named on the command line, else the one drive A:'s fstab
-// line mounts the disk for, else whoever runs exam-disk, unless that is root.
+// line mounts the disk for, else whoever runs exam-disk (run through sudo, the user who
+// ran sudo: `sudo exam-disk check` in the candidate's session checks the candidate's
+// stick), unless that is root.
 std::optional<std::uint32_t> Candidate(const std::optional<std::string>& named,
                                        const FstabLine& fstab) {
   if (named) return AccountId(*named);
   if (fstab.uid) return AccountId(*fstab.uid);
-  const uid_t self = ::getuid();
-  if (self != 0) return self;
-  return std::nullopt;
+  if (const uid_t self = ::getuid(); self != 0) return self;
+  const char* sudo_uid = std::getenv("SUDO_UID");
+  if (sudo_uid == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> invoker = AccountId(sudo_uid);
+  if (!invoker || *invoker == 0) return std::nullopt;
+  return invoker;
 }
 
 // Where the mends of the problems found act.

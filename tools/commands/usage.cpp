@@ -110,7 +110,8 @@ constexpr std::array<UsagePart, 18> kUsage = {{
         "              EXAMDISK is checked as far as it can be without its mount.\n"
         "    --candidate USER\n"
         "              The candidate's account; else the uid= of drive A:'s line in\n"
-        "              /etc/fstab, else the user running exam-disk unless that is root.\n"),
+        "              /etc/fstab, else the user running exam-disk (under sudo, the user\n"
+        "              who ran sudo) unless that is root.\n"),
      false},
     {N_("    --each    Check a box of sticks, each as it is plugged in: one line with its\n"
         "              device, vendor, model and size, the result and the running count.\n"
