@@ -18,8 +18,8 @@ WinError ReadHostFile(const std::filesystem::path& path, std::size_t max_size, s
 
 WinError ReadHostFileAt(int folder, const std::string& name, std::size_t max_size,
                         std::string& bytes) {
-  return linux_impl::ReadRegularFile(folder, name.c_str(), linux_impl::Opening::kHostPath,
-                                     max_size, bytes);
+  return linux_impl::ReadRegularFile(folder, name.c_str(), linux_impl::Opening::kHostPath, max_size,
+                                     bytes);
 }
 
 WinError DescribeHostFile(const std::filesystem::path& path, EntryFacts& facts) {

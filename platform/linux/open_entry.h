@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/win_error.h"
 #include "platform/unique_fd.h"
+#include "platform/win_error.h"
 
 namespace platform::linux_impl {
 

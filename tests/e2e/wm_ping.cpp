@@ -103,8 +103,7 @@ int Ping(Display* display, Window window, int rounds, int timeout) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) {
-        std::fprintf(stderr, "wm_ping: no answer from window 0x%lx within %d s\n", window,
-                     timeout);
+        std::fprintf(stderr, "wm_ping: no answer from window 0x%lx within %d s\n", window, timeout);
         return 1;
       }
       pollfd connection{ConnectionNumber(display), POLLIN, 0};

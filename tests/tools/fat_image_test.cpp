@@ -1,6 +1,8 @@
 // The exam file system as prepare makes it in memory and writes it through one descriptor,
 // read back by dosfstools, mtools and libblkid's blkid: on a "disk" file full of an old
 // file system's bytes, whole and at a partition's offset.
+#include "exam_disk/probes/fat_image.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "exam_disk/probes/fat_image.h"
 
 namespace {
 
@@ -94,8 +94,10 @@ TEST_P(ExamImage, IsACleanLabelledFileSystemWithSourceAndNothingOutsideItsPlace)
   EXPECT_EQ(hidden, c.offset / 512);
 
   const std::string region = (dir_ / "region.img").string();
-  ASSERT_EQ(Shell("dd if=" + disk_ + " of=" + region + " bs=1M skip=" +
-                std::to_string(c.offset >> 20) + " status=none").status, 0);
+  ASSERT_EQ(Shell("dd if=" + disk_ + " of=" + region +
+                  " bs=1M skip=" + std::to_string(c.offset >> 20) + " status=none")
+                .status,
+            0);
   const Output fsck = Shell("fsck.fat -n " + region);
   EXPECT_EQ(fsck.status, 0) << fsck.text;
   // Only a FAT file system is seen there: the old ext4 magic is gone with the rest of the

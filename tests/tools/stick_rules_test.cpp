@@ -1,13 +1,13 @@
 // What prepare decides from what it reads of a held stick: which devices take their data
 // from it and where they are used, in every mount namespace, and whether the disk after the
 // question is still the one shown.
+#include "exam_disk/rules/stick_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 #include <vector>
-
-#include "exam_disk/rules/stick_rules.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ TEST(StickUses, LoopsOverTheStickAndLoopsOverThoseAreUsesWhereverTheyAreMounted)
   };
   const auto stacked = exam_disk::StackedDevices({kStick, kPartition}, loops);
   const std::vector<exam_disk::NamespaceMountInfo> spaces = {
-      {"", MountLine(30, "8:1", "/", "/dev/sda1") + MountLine(31, "7:0", "/mnt/loop", "/dev/loop0")},
+      {"",
+       MountLine(30, "8:1", "/", "/dev/sda1") + MountLine(31, "7:0", "/mnt/loop", "/dev/loop0")},
       // Another namespace sees the loop's mount too (a copy), and one of its own.
       {"process 42 (sleep)", MountLine(60, "7:0", "/mnt/loop", "/dev/loop0") +
                                  MountLine(61, "259:0", "/srv/inner", "/dev/loop1p1") +
@@ -79,10 +80,11 @@ TEST(StickUses, LoopsOverTheStickAndLoopsOverThoseAreUsesWhereverTheyAreMounted)
 }
 
 TEST(StickUses, SwapOnAPartitionAndALoopWithoutAMount) {
-  const auto stacked = exam_disk::StackedDevices({kStick, kPartition}, {{kLoop0, DeviceNumber{8, 16}, {}}});
-  EXPECT_EQ(Described(exam_disk::FindUses(stacked, {{"", ""}}, {DeviceNumber{8, 17}})),
-            (std::vector<std::string>{"loop /dev/loop0  [] via /dev/loop0",
-                                      "swap /dev/sdb1  [] via "}));
+  const auto stacked =
+      exam_disk::StackedDevices({kStick, kPartition}, {{kLoop0, DeviceNumber{8, 16}, {}}});
+  EXPECT_EQ(
+      Described(exam_disk::FindUses(stacked, {{"", ""}}, {DeviceNumber{8, 17}})),
+      (std::vector<std::string>{"loop /dev/loop0  [] via /dev/loop0", "swap /dev/sdb1  [] via "}));
 }
 
 // --- refusals of uses and of the hold ----------------------------------------------------
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UseRefusals,
     ::testing::Values(
         UseCase{"free", Stick({}), {}},
-        UseCase{"a loop device over it, mounted", Stick({kLoopMount, kLoopUse}),
+        UseCase{"a loop device over it, mounted",
+                Stick({kLoopMount, kLoopUse}),
                 {R::kMounted, R::kLoopDevice}},
         // The root of another namespace is not this system's root.
         UseCase{"mounted in another namespace", Stick({kElsewhere}, false), {R::kMounted}},
@@ -186,31 +189,34 @@ TEST_P(StickIdentityChanges, RefuseAnyDifference) {
 using C = IdentityChange;
 INSTANTIATE_TEST_SUITE_P(
     Cases, StickIdentityChanges,
-    ::testing::Values(
-        IdentityCase{"the same stick", Shown(), {}},
-        IdentityCase{"taken out, nothing under its number",
-                     Now([](StickIdentity& i) {
-                       i.by_number.reset();
-                       i.held_size = 0;
-                     }),
-                     {C::kGone}},
-        // The held disk reads as empty; the number now names a disk with another sequence
-        // number, size and serial.
-        IdentityCase{"swapped for another disk under the same number",
-                     Now([](StickIdentity& i) {
-                       i.held_size = 0;
-                       i.size = 32 << 20;
-                       i.diskseq = 12;
-                       i.serial = "/other";
-                     }),
-                     {C::kGone, C::kOtherDisk, C::kSerial}},
-        IdentityCase{"another disk of the same size and serial under the number",
-                     Now([](StickIdentity& i) { i.diskseq = 12; }), {C::kOtherDisk}},
-        IdentityCase{"another name under the number",
-                     Now([](StickIdentity& i) { i.by_number = BlockDevice{"sdc", 8, 16}; }),
-                     {C::kOtherDisk}},
-        IdentityCase{"resized", Now([](StickIdentity& i) { i.size = i.held_size = 1 << 20; }),
-                     {C::kSize}}),
+    ::testing::Values(IdentityCase{"the same stick", Shown(), {}},
+                      IdentityCase{"taken out, nothing under its number",
+                                   Now([](StickIdentity& i) {
+                                     i.by_number.reset();
+                                     i.held_size = 0;
+                                   }),
+                                   {C::kGone}},
+                      // The held disk reads as empty; the number now names a disk with another
+                      // sequence number, size and serial.
+                      IdentityCase{"swapped for another disk under the same number",
+                                   Now([](StickIdentity& i) {
+                                     i.held_size = 0;
+                                     i.size = 32 << 20;
+                                     i.diskseq = 12;
+                                     i.serial = "/other";
+                                   }),
+                                   {C::kGone, C::kOtherDisk, C::kSerial}},
+                      IdentityCase{"another disk of the same size and serial under the number",
+                                   Now([](StickIdentity& i) { i.diskseq = 12; }),
+                                   {C::kOtherDisk}},
+                      IdentityCase{"another name under the number",
+                                   Now([](StickIdentity& i) {
+                                     i.by_number = BlockDevice{"sdc", 8, 16};
+                                   }),
+                                   {C::kOtherDisk}},
+                      IdentityCase{"resized",
+                                   Now([](StickIdentity& i) { i.size = i.held_size = 1 << 20; }),
+                                   {C::kSize}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 }  // namespace

@@ -33,7 +33,8 @@ std::vector<std::string> Decide(const HeldStick& stick, const StickSurvey& surve
                                 const PrepareOptions& options) {
   std::vector<std::string> reasons = RefusalTexts(FindRefusals(survey.layout), survey.layout);
   if (reasons.empty() && options.refusal) {
-    if (std::optional<std::string> extra = options.refusal(stick, survey)) reasons.push_back(*extra);
+    if (std::optional<std::string> extra = options.refusal(stick, survey))
+      reasons.push_back(*extra);
   }
   return reasons;
 }

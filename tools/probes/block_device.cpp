@@ -147,7 +147,8 @@ std::string ReadSysfsValue(const BlockDevice& device, const std::string& relativ
 std::string ReadSerial(const BlockDevice& device) {
   const fs::path folder = SysfsFolder(device);
   if (folder.empty()) return {};
-  std::string serial = ReadSmallFile(folder / "device" / "wwid") + "/" + ReadSmallFile(folder / "serial");
+  std::string serial =
+      ReadSmallFile(folder / "device" / "wwid") + "/" + ReadSmallFile(folder / "serial");
   std::error_code error;
   for (fs::path at = fs::canonical(folder / "device", error); !error && at.has_relative_path();
        at = at.parent_path()) {

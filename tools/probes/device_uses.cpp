@@ -62,7 +62,8 @@ std::vector<NamespaceMountInfo> ReadEveryMountInfo() {
     const std::optional<std::string> mountinfo = ReadText(entry.path() / "mountinfo");
     if (!mountinfo) continue;  // the process ended meanwhile
     seen.push_back(space);
-    spaces.push_back({"process " + pid + " (" + FirstLine(entry.path() / "comm") + ")", *mountinfo});
+    spaces.push_back(
+        {"process " + pid + " (" + FirstLine(entry.path() / "comm") + ")", *mountinfo});
   }
   return spaces;
 }
@@ -77,7 +78,8 @@ std::vector<LoopLink> ReadLoopLinks() {
     if (backing.empty()) continue;
     unsigned major_number = 0;
     unsigned minor_number = 0;
-    if (std::sscanf(FirstLine(folder / "dev").c_str(), "%u:%u", &major_number, &minor_number) != 2) {
+    if (std::sscanf(FirstLine(folder / "dev").c_str(), "%u:%u", &major_number, &minor_number) !=
+        2) {
       continue;
     }
     LoopLink link;
@@ -97,7 +99,8 @@ std::vector<DeviceNumber> ReadSwapDevices() {
   while (std::getline(swaps, line)) {
     // The path, with the kernel's \040 for a blank, then the type and the sizes.
     const std::string path = line.substr(0, line.find_first_of(" \t"));
-    if (const std::optional<DeviceNumber> number = BlockNodeNumber(platform::DecodeMountInfoPath(path))) {
+    if (const std::optional<DeviceNumber> number =
+            BlockNodeNumber(platform::DecodeMountInfoPath(path))) {
       numbers.push_back(*number);
     }
   }

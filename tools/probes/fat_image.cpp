@@ -58,7 +58,8 @@ int PutAll(int fd, const char* data, std::size_t size, std::uint64_t offset) {
 int Copy(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t offset) {
   std::vector<char> buffer(1 << 20);
   for (std::uint64_t at = begin; at < end;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
     const ssize_t got = platform::linux_impl::RetryOnEintr(
         [&] { return ::pread(from, buffer.data(), want, static_cast<off_t>(at)); });
     if (got <= 0) return got < 0 ? errno : EIO;
@@ -85,9 +86,15 @@ std::optional<FatImage> MakeExamImage(const FatImageRequest& request, ImageFailu
     return std::nullopt;
   }
   // A whole disk keeps no partition table, not even mkfs.fat's made-up one.
-  std::vector<std::string> mkfs = {"mkfs.fat", "-n", kExamDiskLabel, "-I", "--mbr=n",
-                                   "-S", std::to_string(request.sector_size),
-                                   "-h", std::to_string(request.hidden_sectors)};
+  std::vector<std::string> mkfs = {"mkfs.fat",
+                                   "-n",
+                                   kExamDiskLabel,
+                                   "-I",
+                                   "--mbr=n",
+                                   "-S",
+                                   std::to_string(request.sector_size),
+                                   "-h",
+                                   std::to_string(request.hidden_sectors)};
   if (request.geometry) {
     mkfs.insert(mkfs.end(), {"-g", std::to_string(request.geometry->first) + "/" +
                                        std::to_string(request.geometry->second)});
@@ -110,7 +117,8 @@ int WriteImage(const FatImage& image, int device_fd, std::uint64_t offset, unsig
     return error;
   }
   if (const int error = Flush(device_fd); error != 0) return error;
-  if (const int error = Copy(image.fd.get(), first, image.used_bytes, device_fd, offset); error != 0) {
+  if (const int error = Copy(image.fd.get(), first, image.used_bytes, device_fd, offset);
+      error != 0) {
     return error;
   }
   if (const int error = Flush(device_fd); error != 0) return error;

@@ -69,8 +69,8 @@ std::vector<DeviceUse> FindUses(const std::vector<StackedDevice>& stacked,
         std::pair<std::string, std::string> key{s.device.Path(), mount.mount_point};
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
-        uses.push_back({DeviceUse::Kind::kMount, s.device.Path(), mount.mount_point, space.owner,
-                        s.through});
+        uses.push_back(
+            {DeviceUse::Kind::kMount, s.device.Path(), mount.mount_point, space.owner, s.through});
       }
     }
   }

@@ -48,10 +48,10 @@ struct NamespaceMountInfo {
 struct DeviceUse {
   enum class Kind { kMount, kLoop, kSwap };
   Kind kind = Kind::kMount;
-  std::string device;     // the device path in use: /dev/sdb1, /dev/loop0
-  std::string where;      // the mount point (kMount)
-  std::string owner;      // the mount's namespace owner, "" for this process's own
-  std::string through;    // a loop device the use goes through, or ""
+  std::string device;   // the device path in use: /dev/sdb1, /dev/loop0
+  std::string where;    // the mount point (kMount)
+  std::string owner;    // the mount's namespace owner, "" for this process's own
+  std::string through;  // a loop device the use goes through, or ""
 };
 // Every mount of a stacked device in every namespace given, every loop device over the
 // stick, and every swap device among them, in that order; a mount seen in two namespaces
@@ -69,8 +69,8 @@ struct StickLayout {
   std::size_t partitions = 0;
   bool partition_table = false;           // a partition table, even an empty one
   bool named_partition_is_other = false;  // a partition was named that is not its only one
-  bool held_exclusively = true;  // the kernel let the tool open it exclusively
-  bool writable = true;          // it opened for writing (no write-protect switch)
+  bool held_exclusively = true;           // the kernel let the tool open it exclusively
+  bool writable = true;                   // it opened for writing (no write-protect switch)
   std::vector<DeviceUse> uses;
 };
 
@@ -97,8 +97,8 @@ LayoutKind LayoutOf(const StickLayout& layout);
 // Who the held disk is: read through the held descriptor, and through sysfs under its
 // device number (which another disk may take once this one is gone).
 struct StickIdentity {
-  std::optional<BlockDevice> by_number;  // the disk sysfs has under the number now
-  std::uint64_t held_size = 0;           // the descriptor's size (0 once the disk is gone)
+  std::optional<BlockDevice> by_number;       // the disk sysfs has under the number now
+  std::uint64_t held_size = 0;                // the descriptor's size (0 once the disk is gone)
   std::optional<std::uint64_t> held_diskseq;  // the descriptor's disk sequence number
   std::uint64_t size = 0;                     // sysfs's size under the number
   std::optional<std::uint64_t> diskseq;       // sysfs's disk sequence number under it
