@@ -311,6 +311,17 @@ e2e_start_wm() {
     _e2e_alive "$E2E_WM_PID" || e2e_fail "$wm exited at start: $(tail -5 "$log")"
     ((++tries < 15)) || e2e_fail "$wm did not manage a window on $DISPLAY: $(tail -5 "$log")"
   done
+  # The first key sent through XTEST switches the core keyboard from the server's own
+  # keyboard to the XTEST one, and every client hears that the keyboard map changed. A
+  # window manager then drops and takes again its key bindings, and a key that comes
+  # meanwhile (a test's first Alt+F4, on a loaded machine) reaches the focused window
+  # instead of the binding. So one key goes now, and a window framed after it shows that
+  # the window manager has taken its bindings again.
+  xdotool key --clearmodifiers shift
+  tries=0
+  until _e2e_wm_frames_a_window; do
+    ((++tries < 15)) || e2e_fail "$wm framed no window after the keyboard switch: $(tail -5 "$log")"
+  done
 }
 
 e2e_start_weston() {
@@ -521,9 +532,26 @@ e2e_make_drive() {
   echo "$dir"
 }
 
+# What a process that should have ended is doing: its threads' states and stacks, and
+# its windows still shown, so that a failure says where it hangs.
+_e2e_hung_report() {
+  local pid=$1 task
+  _e2e_alive "$pid" || return 0
+  echo "process $pid: $(grep -E '^(State|Threads):' "/proc/$pid/status" 2>/dev/null | tr '\n\t' '  ')"
+  for task in /proc/"$pid"/task/*; do
+    echo "  thread ${task##*/}: $(cut -d' ' -f3 "$task/stat" 2>/dev/null) in $(cat "$task/wchan" 2>/dev/null)"
+  done
+  echo "  windows shown: $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tr '\n' ' ')"
+  if command -v gdb >/dev/null; then
+    timeout 30 gdb -nx -batch -p "$pid" -ex 'thread apply all bt 30' 2>/dev/null |
+      grep -E '^(Thread|#)' | head -120
+  fi
+}
+
 e2e_wait_exit() {
   local pid=$1 timeout=$2 expected=${3:-} rc=0
   if ! _e2e_poll "$timeout" '! _e2e_alive $pid'; then
+    _e2e_hung_report "$pid" >&2
     e2e_kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     e2e_fail "process $pid still running after $timeout s (killed)"
