@@ -52,6 +52,13 @@ udevadm trigger --action=add --type=all
 udevadm settle --timeout=60 || fail "udev did not settle"
 dbus-daemon --system --fork --nopidfile || fail "the system bus did not start"
 /usr/lib/polkit-1/polkitd --no-debug >/tmp/polkitd.log 2>&1 &
+# udisksd asks for the polkit authority once, as it starts: started before polkitd is on
+# the bus, it refuses every user's mount for good ("polkit authority not available").
+polkit_on_bus() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.PolicyKit1 | grep -q 'boolean true'
+}
+wait_until 120 polkit_on_bus || fail "polkitd did not come up: $(tail -5 /tmp/polkitd.log)"
 /usr/libexec/udisks2/udisksd >/tmp/udisksd.log 2>&1 &
 wait_until 120 udisksctl status || fail "udisksd did not come up: $(tail -5 /tmp/udisksd.log)"
 

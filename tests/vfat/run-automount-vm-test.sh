@@ -27,7 +27,7 @@ multiarch=$(gcc -print-multiarch)
 udisksd=/usr/libexec/udisks2/udisksd
 polkitd=/usr/lib/polkit-1/polkitd
 vm_require_tools qemu-system-x86_64 cpio timeout sfdisk mkfs.fat /usr/sbin/fatlabel dbus-uuidgen /usr/bin/udevadm \
-  /usr/bin/dbus-daemon "$polkitd" "$udisksd" /usr/bin/udisksctl /usr/bin/mount /usr/bin/su
+  /usr/bin/dbus-daemon /usr/bin/dbus-send "$polkitd" "$udisksd" /usr/bin/udisksctl /usr/bin/mount /usr/bin/su
 [[ -x $exam_disk ]] || die "no exam-disk at $exam_disk"
 vm_find_busybox
 vm_find_kernel
@@ -45,7 +45,7 @@ vm_add_modules xhci-pci usb-storage sd_mod fat vfat nls_cp437 nls_ascii nls_iso8
 # their configuration as the packages install it; udev's rules without the hardware
 # database, which the sticks do not need.
 for tool in /usr/bin/bash /usr/bin/su /usr/bin/mount /usr/bin/umount /usr/bin/udevadm \
-  /usr/bin/dbus-daemon "$polkitd" "$udisksd" /usr/bin/udisksctl /usr/sbin/fsck.fat \
+  /usr/bin/dbus-daemon /usr/bin/dbus-send "$polkitd" "$udisksd" /usr/bin/udisksctl /usr/sbin/fsck.fat \
   /usr/sbin/fatlabel /usr/lib/"$multiarch"/libbd_*.so.2; do
   vm_copy_into_root "$tool"
   vm_copy_libraries "$tool"
