@@ -14,19 +14,19 @@ safety_add_to_root() {  # after vm_root_begin
 }
 
 safety_images() {
-  local name
-  mib "$work/safety-fixed.img" 24
-  mkfs.fat -n SYSTEM "$work/safety-fixed.img" >/dev/null
-  mib "$work/safety-loop.img" 72
-  mkfs.fat -n LOOPED "$work/safety-loop.img" >/dev/null
-  mib "$work/safety-ns.img" 88
-  mkfs.fat -n ELSEWHERE "$work/safety-ns.img" >/dev/null
-  mib "$work/safety-held.img" 68
-  mkfs.fat -n OLD "$work/safety-held.img" >/dev/null
-  mib "$work/safety-swap.img" 104
-  mkfs.fat -n SWAPPED "$work/safety-swap.img" >/dev/null
-  mib "$work/safety-other.img" 44
-  mkfs.fat -n OTHER "$work/safety-other.img" >/dev/null
+  local name size label
+  # Each disk a size of its own, so that the guest tells them apart.
+  while read -r name size label; do
+    mib "$work/safety-$name.img" "$size"
+    mkfs.fat -n "$label" "$work/safety-$name.img" >/dev/null
+  done <<'DISKS'
+fixed 24 SYSTEM
+loop 72 LOOPED
+ns 88 ELSEWHERE
+held 68 OLD
+swap 104 SWAPPED
+other 44 OTHER
+DISKS
   for name in fixed loop ns swap other; do
     echo "a file the stick must keep" >"$work/safety-$name.txt"
     mcopy -i "$work/safety-$name.img" "$work/safety-$name.txt" ::/KEEP.TXT

@@ -49,8 +49,11 @@ safety_loop() {  # STICK
 }
 
 safety_namespace() {  # STICK
-  rm -f /tmp/ns.ready
-  unshare -m sh -c "mount -o ro /dev/$1 /mnt/ns && touch /tmp/ns.ready && exec sleep 600" &
+  rm -f /tmp/ns.ready /tmp/ns.hold
+  mkfifo /tmp/ns.hold
+  # The other namespace lives as long as its one process, which waits on a FIFO until the
+  # test lets it go.
+  unshare -m sh -c "mount -o ro /dev/$1 /mnt/ns && touch /tmp/ns.ready && exec cat /tmp/ns.hold" &
   ns_pid=$!
   for _ in $(seq 100); do
     [ -e /tmp/ns.ready ] && break
@@ -61,10 +64,10 @@ safety_namespace() {  # STICK
   answer yes
   run namespace 1 exam-disk prepare "/dev/$1"
   answer ""
-  has namespace "refused: it is mounted \(/mnt/ns in the mount namespace of process [0-9]+ \(sleep\)\)"
+  has namespace "refused: it is mounted \(/mnt/ns in the mount namespace of process [0-9]+ \(cat\)\)"
   lacks namespace "Type yes"
   lacks namespace "^made "
-  kill "$ns_pid"
+  echo done >/tmp/ns.hold
   wait "$ns_pid"
 }
 
